@@ -1,0 +1,276 @@
+// Which harmonics a run uses, and their frequencies, decays and weights.
+
+#include "BesselTables.h"
+#include "Diagnostics.h"
+#include "SimulationModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double pi = 3.1415926535;
+constexpr double unreached = 1e30;
+
+// Orders of rectangles and triangles run over 0 … 999.
+constexpr int rectangularOrders = 1000;
+
+// D(m, n) of the frequency test: D >= 0 oscillates with omega = sqrt(D)/2.
+struct FrequencyTest {
+    double wave;
+    double dispersion;
+    double damping1;
+    double damping3;
+
+    double operator()(double k2) const
+    {
+        const double s = damping1 + damping3 * k2;
+        return 4.0 * wave * k2 + 4.0 * dispersion * k2 * k2 - s * s;
+    }
+};
+
+} // namespace
+
+int SimulationModel::computeHarmonics()
+{
+    if (!dispersionActive)
+        dispersion = 0.0;
+    if (!damping1Active)
+        damping1 = 0.0;
+    if (!damping3Active)
+        damping3 = 0.0;
+
+    const int orderBound = (shape == 2) ? besselTableSize : rectangularOrders;
+    if (maxOrderX > orderBound - 1)
+        maxOrderX = orderBound;
+    if (maxOrderY > orderBound - 1)
+        maxOrderY = orderBound;
+    // Negative orders would index outside the wall and transform arrays.
+    minOrderX = std::max(minOrderX, 0);
+    minOrderY = std::max(minOrderY, 0);
+
+    long long upper = maxHarmonics;
+    if (harmonicsChoice == 2)
+        upper = std::min<long long>(upper, static_cast<long long>(maxOrderX) * maxOrderY);
+    // No choice can find more harmonics than there are order pairs, so a huge
+    // maximum from a file costs no memory.
+    const long long orderPairs = static_cast<long long>(orderBound) * orderBound;
+    upper = std::clamp<long long>(upper, 0, orderPairs);
+    const int limitCount = static_cast<int>(upper);
+
+    harmonics = {};
+    harmonics.reserve(static_cast<size_t>(limitCount));
+    const auto append = [this](int m, int n) {
+        Harmonic h;
+        h.m = m;
+        h.n = n;
+        harmonics.push_back(h);
+    };
+
+    const FrequencyTest test{wave, dispersion, damping1, damping3};
+    const int rounds = std::max(maxHarmonics, 0);
+
+    if (shape == 1 || shape == 3) {
+        const double limit = 157.91367040840274 * cutoffFrequency * cutoffFrequency;
+        const auto testAt = [&](int m, int n) {
+            const double kx = n * pi / sizeX;
+            const double ky = m * pi / sizeY;
+            return test(kx * kx + ky * ky);
+        };
+
+        if (harmonicsChoice == 0 || harmonicsChoice == 1) {
+            std::vector<double> key(rectangularOrders);
+            std::vector<int> next(rectangularOrders);
+            for (int m = 0; m < rectangularOrders; ++m) {
+                key[m] = unreached;
+                next[m] = rectangularOrders - 1;
+                for (int n = 0; n < rectangularOrders - 1; ++n) {
+                    const double d = testAt(m, n);
+                    if (d >= 0.0) {
+                        key[m] = d;
+                        next[m] = n;
+                        break;
+                    }
+                }
+            }
+            for (int round = 0; round < rounds && static_cast<int>(harmonics.size()) < limitCount; ++round) {
+                int best = 0;
+                for (int m = 1; m < rectangularOrders; ++m) {
+                    if (key[m] > 0.0 && key[m] < key[best])
+                        best = m;
+                }
+                if (key[best] >= limit)
+                    break;
+                append(best, next[best]);
+                next[best] += 1;
+                key[best] = next[best] >= rectangularOrders ? unreached : testAt(best, next[best]);
+            }
+        } else if (harmonicsChoice == 2) {
+            int m = minOrderY;
+            int n = minOrderX;
+            while (static_cast<int>(harmonics.size()) < limitCount) {
+                if (n >= maxOrderX) {
+                    ++m;
+                    n = minOrderX;
+                    if (m >= maxOrderY)
+                        break;
+                    continue;
+                }
+                if (testAt(m, n) <= limit) {
+                    append(m, n);
+                    ++n;
+                } else {
+                    if (n == minOrderX)
+                        break;
+                    ++m;
+                    n = minOrderX;
+                    if (m >= maxOrderY)
+                        break;
+                }
+            }
+        }
+    } else if (shape == 2) {
+        const double limit = 157.91367 * cutoffFrequency * cutoffFrequency;
+        const auto testAt = [&](int m, int n) {
+            const double k = besselZeros[m][n] / radius;
+            return test(k * k);
+        };
+
+        if (harmonicsChoice == 0) {
+            std::vector<double> key(besselTableSize);
+            std::vector<int> next(besselTableSize, 0);
+            for (int m = 0; m < besselTableSize; ++m)
+                key[m] = testAt(m, 0);
+            for (int round = 0; round < rounds && static_cast<int>(harmonics.size()) < limitCount; ++round) {
+                int best = 0;
+                for (int m = 1; m < besselTableSize; ++m) {
+                    if (key[m] < key[best])
+                        best = m;
+                }
+                if (key[best] > limit)
+                    break;
+                append(best, next[best]);
+                next[best] += 1;
+                key[best] = next[best] >= besselTableSize ? unreached : testAt(best, next[best]);
+            }
+        } else if (harmonicsChoice == 1) {
+            std::vector<Harmonic> candidates(static_cast<size_t>(besselTableSize * besselTableSize));
+            for (int m = 0; m < besselTableSize; ++m) {
+                for (int n = 0; n < besselTableSize; ++n) {
+                    candidates[m * besselTableSize + n].m = m;
+                    candidates[m * besselTableSize + n].n = n;
+                }
+            }
+            computeCircularFrequencies(static_cast<int>(candidates.size()), candidates.data());
+            const double omegaLimit = 6.2831853 * cutoffFrequency;
+            for (int round = 0; round < rounds && static_cast<int>(harmonics.size()) < limitCount; ++round) {
+                size_t best = 0;
+                for (size_t i = 1; i < candidates.size(); ++i) {
+                    if (candidates[i].omega < omegaLimit
+                        && std::fabs(candidates[i].weight) > std::fabs(candidates[best].weight))
+                        best = i;
+                }
+                if (!(std::fabs(candidates[best].weight) > 0.0))
+                    break;
+                append(candidates[best].m, candidates[best].n);
+                candidates[best].weight = 0.0;
+            }
+        } else if (harmonicsChoice == 2 && maxOrderY > 0) {
+            int m = 0;
+            int n = 0;
+            while (static_cast<int>(harmonics.size()) < limitCount) {
+                if (n >= maxOrderX) {
+                    ++m;
+                    n = 0;
+                    if (m >= maxOrderY)
+                        break;
+                    continue;
+                }
+                if (testAt(m, n) <= limit) {
+                    append(m, n);
+                    ++n;
+                } else {
+                    if (n == 0)
+                        break;
+                    ++m;
+                    n = 0;
+                    if (m >= maxOrderY)
+                        break;
+                }
+            }
+        }
+    }
+
+    harmonicCount = static_cast<int>(harmonics.size());
+    Diagnostics::print("Total number of Harmonics: %d\n", harmonicCount);
+    return 0;
+}
+
+void SimulationModel::computeRectangularFrequencies(int count, Harmonic* list)
+{
+    lowestFrequency = unreached;
+    highestFrequency = 0.0;
+    weightSum = 0.0;
+    double lowest = unreached;
+    double highest = 0.0;
+    const FrequencyTest test{wave, dispersion, damping1, damping3};
+
+    for (int i = 0; i < count; ++i) {
+        Harmonic& h = list[i];
+        const double kx = h.n * pi / sizeX;
+        const double ky = h.m * pi / sizeY;
+        const double k2 = kx * kx + ky * ky;
+        const double s = damping1 + damping3 * k2;
+        const double d = test(k2);
+        if (d >= 0.0) {
+            h.omega = std::sqrt(d) / 2.0;
+            h.sigma = -s / 2.0;
+            h.weight = 1.0;
+            lowest = std::min(lowest, h.omega);
+            highest = std::max(highest, h.omega);
+            weightSum += std::fabs(h.weight);
+        } else {
+            h.omega = 0.1;
+            h.sigma = -1000.0;
+            h.weight = 0.0;
+        }
+    }
+
+    lowestFrequency = lowest / 6.283185307;
+    highestFrequency = highest / 6.283185307;
+    weightSum = weightSum / 10.0 * 4.0;
+    Diagnostics::print("Maximum achieved frequency: %lf\n", highestFrequency);
+}
+
+void SimulationModel::computeCircularFrequencies(int count, Harmonic* list)
+{
+    lowestFrequency = unreached;
+    highestFrequency = 0.0;
+    weightSum = 0.0;
+    double lowest = unreached;
+    double highest = 0.0;
+
+    for (int i = 0; i < count; ++i) {
+        Harmonic& h = list[i];
+        const double k = besselZeros[h.m][h.n] / radius;
+        const double s = damping1 + damping3 * k * k;
+        const double d = (dispersion * k * k + wave) * k * k * 4.0 - s * s;
+        // A harmonic that does not oscillate is kept silent, as the rectangle does.
+        if (!(d > 0.0)) {
+            h.omega = 0.1;
+            h.sigma = -1000.0;
+            h.weight = 0.0;
+            continue;
+        }
+        h.omega = std::sqrt(d) / 2.0;
+        h.sigma = -s / 2.0;
+        h.weight = 1.0 / (h.omega * besselNorms[h.m][h.n]);
+        lowest = std::min(lowest, h.omega);
+        highest = std::max(highest, h.omega);
+        weightSum += std::fabs(h.weight);
+    }
+
+    lowestFrequency = lowest / 6.2831853;
+    highestFrequency = highest / 6.2831853;
+    weightSum = weightSum / 10.0;
+}

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "Excitation.h"
+#include "FftwBuffer.h"
+#include "Harmonic.h"
+#include "MeshGrid.h"
+#include "OutputPoint.h"
+
+#include <memory>
+#include <vector>
+
+/// The engine object: the parameters of one model, its excitation and output
+/// records and, once prepared, the harmonics, the resonator bank, the coupling
+/// weights, the wall coupling and the transforms that put the field on the
+/// mesh grid. Public members are read and written by the dialogs, the
+/// document files and the view.
+class SimulationModel {
+public:
+    SimulationModel();
+    /// Empty prepared state, then copyFrom(other).
+    SimulationModel(const SimulationModel& other);
+    SimulationModel& operator=(const SimulationModel&) = delete;
+    virtual ~SimulationModel();
+
+    /// Takes over all parameters and both record arrays; drops the prepared state.
+    int copyFrom(const SimulationModel& source);
+
+    /// Builds harmonics, resonators, weights and transforms.
+    /// 0 success, -1 out of memory, -2 no mesh grid.
+    int prepare();
+
+    /// Advances every resonator by one sample; `inputs` holds one value per
+    /// excitation in use. Each output in use receives its new sample.
+    void step(const double* inputs);
+
+    /// Writes the current field as the heights of the mesh grid.
+    void synthesize();
+
+    /// Chooses the harmonics (always 0).
+    int computeHarmonics();
+    /// Frequencies, decays and weights of rectangular and triangular harmonics.
+    void computeRectangularFrequencies(int count, Harmonic* list);
+    /// Frequencies, decays and weights of circular harmonics.
+    void computeCircularFrequencies(int count, Harmonic* list);
+
+    /// Wall coupling factors from the current harmonics and reflection factors;
+    /// callable during a run.
+    void computeWallCouplingImpulseInvariant();
+    void computeWallCouplingBilinear();
+
+    /// Per-shape initialisers: coefficients, initial state and weights.
+    void initRectangularImpulseInvariant();
+    void initRectangularBilinear();
+    void initTriangular();
+    /// Fills resonators block*N … block*N+N-1 for the ring at radius `ringRadius` (0 … 10); returns N.
+    int initCircularRing(double ringRadius, int block);
+
+    /// Closes the sound file of each output in use; -1 when there is none.
+    int closeOutputs();
+
+    /// Hands over a freshly built mesh grid (the view builds it before prepare).
+    void setMeshGrid(std::unique_ptr<MeshGrid> grid);
+
+    // ---- Model parameters (stored in document files) ----
+    int shape = 1;                   // 1 rectangle, 2 circle, 3 triangle
+    bool waveActive = true;
+    double wave = 126573.98;         // c², m²/s²
+    bool dispersionActive = false;
+    double dispersion = 0.0087;      // m⁴/s²
+    bool damping1Active = false;
+    double damping1 = 2.5;           // 1/s
+    bool damping3Active = false;
+    double damping3 = 0.01;          // m²/s
+    double sizeX = 6.0;              // m
+    double sizeY = 6.0;              // m
+    double radius = 0.5;             // m
+    int minOrderX = 0;
+    int maxOrderX = 512;
+    int minOrderY = 0;
+    int maxOrderY = 512;
+    int maxHarmonics = 999999;
+    int harmonicsChoice = 0;         // 0 by frequency, 1 by amplitude, 2 by order
+    double sampleRate = 22050.0;     // calculated frames per second
+    double cutoffFrequency = 0.4999 * 22050.0; // Hz
+    int downsample = 1;              // calculated frames per displayed frame
+    double amplification = 1.0;
+    int discretization = 1;          // 1 impulse-invariant, 2 bilinear
+    int excitationCount = 1;
+    int excitationCapacity = 50;
+    int outputCount = 0;
+    int outputCapacity = 150;
+    double reflectionLeft = 1.0;     // wall x1 = 0
+    double reflectionRight = 1.0;    // wall x1 = sizeX
+    double reflectionTop = 1.0;      // wall x2 = 0
+    double reflectionBottom = 1.0;   // wall x2 = sizeY
+    double adjust = 0.5;             // bilinear wall coupling parameter
+    int orderLimitX = 1000;
+    int orderLimitY = 1000;
+    int meshVertexCount = 1;
+
+    // ---- Derived and diagnostic fields ----
+    double maxSize = 6.0;            // m
+    double samplePeriod = 1.0 / 22050.0; // s
+    int harmonicCount = 0;
+    double lowestFrequency = 1e30;   // Hz
+    double highestFrequency = 0.0;   // Hz
+    double weightSum = 0.0;
+    double excitationScale = 0.0;
+    int sampleCounter = 0;
+    bool excitationActive = false;
+    bool wallFeedback = false;
+    int meshColumns = 0;
+    int meshRows = 0;
+    int fieldColumns = 0;
+    int fieldRows = 0;
+
+    // ---- Prepared state ----
+    std::vector<Harmonic> harmonics;
+    std::vector<double> state;
+    std::vector<double> previousState;
+    std::vector<double> coefA1;
+    std::vector<double> coefA2;
+    std::vector<double> coefB;
+    std::vector<double> input;
+    std::vector<double> previousInput;
+    std::vector<std::vector<double>> excitationWeights; // one per excitation in use
+    std::vector<std::vector<double>> outputWeights;     // one per output in use
+
+    // Wall coupling of rectangle and triangle: 1000 entries each, allocated
+    // on first need and kept for the model's life.
+    int wallOrdersX = 0;
+    int wallOrdersY = 0;
+    std::vector<double> wallSumLeft, wallSumRight, wallSumTop, wallSumBottom;
+    std::vector<double> wallFeedLeft, wallFeedRight, wallFeedTop, wallFeedBottom;
+    std::vector<double> wallCoefLeft, wallCoefRight, wallCoefTop, wallCoefBottom;
+
+    // Transforms (rectangle and triangle: one 2-D plan; circle: ring plans).
+    FftwRealBuffer fieldIn;
+    FftwRealBuffer fieldOut;
+    FftwPlan fieldPlan;
+    const int* ringLengths = nullptr; // borrowed from the mesh grid
+    int ringPlanCount = 0;
+    FftwComplexBuffer ringIn;
+    FftwComplexBuffer ringOut;
+    std::vector<FftwPlan> ringPlans;
+
+    std::unique_ptr<MeshGrid> meshGrid;
+
+    std::vector<Excitation> excitations; // excitationCapacity records
+    std::vector<OutputPoint> outputs;    // outputCapacity records
+
+    /// Number of resonators R of the prepared model.
+    int resonatorCount() const { return static_cast<int>(state.size()); }
+
+private:
+    void releasePrepared();
+    int allocateResonators(int resonators);
+    // Last part of prepare: transform buffers and plans; -1 when they cannot be made.
+    int setUpFieldTransform();
+    int setUpRingTransforms();
+};

@@ -1,0 +1,106 @@
+#include "SoundFile.h"
+
+#include <sndfile.h>
+
+#include <utility>
+
+namespace {
+
+SNDFILE* sf(void* handle)
+{
+    return static_cast<SNDFILE*>(handle);
+}
+
+} // namespace
+
+SoundFile::SoundFile(SoundFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), info_(other.info_), error_(std::move(other.error_))
+{
+}
+
+SoundFile& SoundFile::operator=(SoundFile&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        handle_ = std::exchange(other.handle_, nullptr);
+        info_ = other.info_;
+        error_ = std::move(other.error_);
+    }
+    return *this;
+}
+
+SoundFile::~SoundFile()
+{
+    close();
+}
+
+bool SoundFile::openRead(const std::string& path)
+{
+    close();
+    SF_INFO sfInfo{};
+    SNDFILE* handle = sf_open(path.c_str(), SFM_READ, &sfInfo);
+    if (!handle) {
+        error_ = sf_strerror(nullptr);
+        return false;
+    }
+    if (sfInfo.channels < 1) {
+        sf_close(handle);
+        error_ = "no channels";
+        return false;
+    }
+    handle_ = handle;
+    info_ = {sfInfo.frames, sfInfo.samplerate, sfInfo.channels, sfInfo.format, sfInfo.sections, sfInfo.seekable};
+    return true;
+}
+
+bool SoundFile::openWrite(const std::string& path, int sampleRate, int channels, int format)
+{
+    close();
+    SF_INFO sfInfo{};
+    sfInfo.samplerate = sampleRate;
+    sfInfo.channels = channels;
+    sfInfo.format = format;
+    SNDFILE* handle = sf_open(path.c_str(), SFM_WRITE, &sfInfo);
+    if (!handle) {
+        error_ = sf_strerror(nullptr);
+        return false;
+    }
+    handle_ = handle;
+    info_ = {0, sampleRate, channels, format, 0, 0};
+    return true;
+}
+
+void SoundFile::close()
+{
+    if (handle_)
+        sf_close(sf(handle_));
+    handle_ = nullptr;
+}
+
+int64_t SoundFile::seek(int64_t frame)
+{
+    if (!handle_)
+        return -1;
+    return sf_seek(sf(handle_), frame, SEEK_SET);
+}
+
+int64_t SoundFile::tell()
+{
+    if (!handle_)
+        return -1;
+    return sf_seek(sf(handle_), 0, SEEK_CUR);
+}
+
+int64_t SoundFile::readFrames(double* buffer, int64_t frames)
+{
+    if (!handle_ || frames <= 0)
+        return 0;
+    return sf_readf_double(sf(handle_), buffer, frames);
+}
+
+int64_t SoundFile::writeFrames(const double* buffer, int64_t frames)
+{
+    if (!handle_ || frames <= 0)
+        return 0;
+    return sf_writef_double(sf(handle_), buffer, frames);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "SoundFile.h"
+
+#include <string>
+#include <vector>
+
+/// One output point: listens to the field at a position and records one
+/// physical variable into a WAV file, alone or as a channel of a shared file.
+class OutputPoint {
+public:
+    OutputPoint();
+    /// Copies the settings (as copyFrom) of `other`; no open file is shared.
+    OutputPoint(const OutputPoint& other);
+    OutputPoint& operator=(const OutputPoint& other);
+    OutputPoint(OutputPoint&&) noexcept;
+    OutputPoint& operator=(OutputPoint&&) noexcept;
+    ~OutputPoint();
+
+    /// Writes out and closes its own file, then takes over the settings of `other`.
+    void copyFrom(const OutputPoint& other);
+    /// Tells the output the model's output array (for shared files).
+    int setOutputTable(int capacity, OutputPoint* table);
+    /// Prepares a run; 0, or -1 when the buffer or the file cannot be had.
+    int open(int bufferLength, double samplePeriod);
+    /// Records one sample.
+    void putSample(double value);
+    /// Writes the buffered samples (a shared file waits for all its channels unless final).
+    void flush(bool final);
+    /// Writes what is buffered and closes the file.
+    void close();
+
+    void addChannel(int output, int position);
+    int removeChannel(int output);
+    int moveChannel(int output, int position);
+    int findChannel(int output) const;
+
+    // ---- Settings (stored in document files) ----
+    int normalize = 2;               // 0 none (×0.7), 1 this output, 2 all outputs
+    int physics = 0;                 // 0 pressure, 1 velocity in x1, 2 velocity in x2
+    int destination = 1;             // 1 own file, 0 channel of output `output`'s file
+    int output = -1;
+    int channelCount = 1;
+    std::vector<int> channels;       // source per channel: -1 this output, k output k
+    double radius = 0.0;             // polar position, 0 … 10
+    double phase = 0.0;              // rad
+    double x = 5.0;                  // 0 … 10
+    double y = 5.0;                  // 0 … 10
+    std::string fileName = "mero3K_out.wav";
+    int format = 0x10002;            // libsndfile format code: WAV, 16 bit
+
+    // ---- Run-time state ----
+    int bufferLength = 100000;       // samples
+    OutputPoint* outputTable = nullptr;
+    int tableCapacity = 150;
+    double minValue = 0.0;
+    double maxValue = 0.0;
+    double previousValue = 0.0;
+    double integral = 0.0;
+    double samplePeriod = 1.0 / 22050; // s
+    std::vector<double> sampleBuffer;
+    int bufferCount = 0;
+    SoundFile soundFile;
+};

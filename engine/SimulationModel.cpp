@@ -21,8 +21,9 @@ SimulationModel::SimulationModel(const SimulationModel& other)
 
 SimulationModel::~SimulationModel()
 {
-    // Output records write what they still buffer when destroyed, so nothing
-    // recorded is lost whoever ends the run.
+    // A recording that ends is complete: owners of shared files read their
+    // joined outputs' buffers, so all files are finished before any record goes.
+    closeOutputs();
     releasePrepared();
 }
 
@@ -58,6 +59,9 @@ int SimulationModel::copyFrom(const SimulationModel& source)
     for (Excitation& excitation : excitations)
         excitation.suspend();
     excitations.clear();
+    // The previous run's files get their last buffered block before the
+    // records are replaced.
+    closeOutputs();
     outputs.clear();
     releasePrepared();
     meshGrid.reset();

@@ -31,6 +31,7 @@ public:
     void setHeight(int index, double height) { vertices[3 * index + 2] = static_cast<float>(height); }
 
     /// Recomputes the 512-entry gradient from a packed 0xRRGGBB base colour.
+    /// In modes 2 and 3 a shifted saturation or value above 255 is held at 255.
     void computeGradient(uint32_t baseColour, int on, int mode, double depth);
 };
 
@@ -55,4 +56,15 @@ public:
     int rowLengths(const int** table = nullptr) const;
 
     bool isValid() const { return vertexCount > 0; }
+
+private:
+    void buildRectangular();
+    void buildTriangular();
+    void buildCircular();
+    // Sizes the arrays to the exact counts; false when they cannot be held.
+    bool allocate(long long vertexTotal, long long lineTotal, long long triangleTotal);
+    void clear();
+    void setVertex(int index, double x, double y);
+    void addLine(int a, int b);
+    void addTriangle(int a, int b, int c);
 };

@@ -1,5 +1,408 @@
-// PLACEHOLDER: replaced by the real implementation.
+// The resonator bank: one second-order recursion per harmonic (and ring),
+// the wall coupling of rectangles and triangles, and the time step.
+
+#include "Diagnostics.h"
 #include "SimulationModel.h"
-void SimulationModel::step(const double*) { ++sampleCounter; }
-void SimulationModel::computeWallCouplingImpulseInvariant() {}
-void SimulationModel::computeWallCouplingBilinear() {}
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Length of every wall array: orders stay below it.
+constexpr int wallLength = 1000;
+
+inline double alternating(int order)
+{
+    return (order & 1) ? -1.0 : 1.0;
+}
+
+} // namespace
+
+bool SimulationModel::wallArraysReady() const
+{
+    return wallSumLeft.size() == wallLength && wallSumRight.size() == wallLength
+        && wallSumTop.size() == wallLength && wallSumBottom.size() == wallLength
+        && wallFeedLeft.size() == wallLength && wallFeedRight.size() == wallLength
+        && wallFeedTop.size() == wallLength && wallFeedBottom.size() == wallLength
+        && wallCoefLeft.size() == wallLength && wallCoefRight.size() == wallLength
+        && wallCoefTop.size() == wallLength && wallCoefBottom.size() == wallLength;
+}
+
+void SimulationModel::prepareWallArrays()
+{
+    int largestN = -1;
+    int largestM = -1;
+    for (int h = 0; h < harmonicCount && h < static_cast<int>(harmonics.size()); ++h) {
+        largestN = std::max(largestN, harmonics[static_cast<size_t>(h)].n);
+        largestM = std::max(largestM, harmonics[static_cast<size_t>(h)].m);
+    }
+    wallOrdersX = std::clamp(largestN + 1, 0, wallLength);
+    wallOrdersY = std::clamp(largestM + 1, 0, wallLength);
+
+    if (!wallArraysReady()) {
+        for (std::vector<double>* wall : {&wallSumLeft, &wallSumRight, &wallSumTop, &wallSumBottom,
+                                          &wallFeedLeft, &wallFeedRight, &wallFeedTop, &wallFeedBottom,
+                                          &wallCoefLeft, &wallCoefRight, &wallCoefTop, &wallCoefBottom})
+            wall->assign(wallLength, 0.0);
+    }
+    std::fill(wallCoefLeft.begin(), wallCoefLeft.end(), 0.0);
+    std::fill(wallCoefRight.begin(), wallCoefRight.end(), 0.0);
+    std::fill(wallCoefTop.begin(), wallCoefTop.end(), 0.0);
+    std::fill(wallCoefBottom.begin(), wallCoefBottom.end(), 0.0);
+}
+
+void SimulationModel::computeWallCouplingImpulseInvariant()
+{
+    prepareWallArrays();
+    const int X = wallOrdersX;
+    const int Y = wallOrdersY;
+    for (int m = 0; m < Y; ++m) {
+        wallCoefLeft[static_cast<size_t>(m)] = (reflectionLeft - 1.0) / X;
+        wallCoefRight[static_cast<size_t>(m)] = (reflectionRight - 1.0) / X;
+    }
+    for (int n = 0; n < X; ++n) {
+        wallCoefTop[static_cast<size_t>(n)] = (reflectionTop - 1.0) / Y;
+        wallCoefBottom[static_cast<size_t>(n)] = (reflectionBottom - 1.0) / Y;
+    }
+    wallFeedback = reflectionLeft < 1.0 || reflectionRight < 1.0 || reflectionTop < 1.0 || reflectionBottom < 1.0;
+}
+
+void SimulationModel::computeWallCouplingBilinear()
+{
+    prepareWallArrays();
+    const int X = wallOrdersX;
+    const int Y = wallOrdersY;
+    // First count the harmonics touching each wall order (weighted by 2·adjust).
+    for (int h = 0; h < harmonicCount && h < static_cast<int>(harmonics.size()); ++h) {
+        const Harmonic& harmonic = harmonics[static_cast<size_t>(h)];
+        if (harmonic.m < wallLength) {
+            wallCoefLeft[static_cast<size_t>(harmonic.m)] += 2.0 * adjust;
+            wallCoefRight[static_cast<size_t>(harmonic.m)] += 2.0 * adjust;
+        }
+        if (harmonic.n < wallLength) {
+            wallCoefTop[static_cast<size_t>(harmonic.n)] += 2.0 * adjust;
+            wallCoefBottom[static_cast<size_t>(harmonic.n)] += 2.0 * adjust;
+        }
+    }
+    for (int m = 0; m < Y; ++m) {
+        const size_t i = static_cast<size_t>(m);
+        if (wallCoefLeft[i] != 0.0)
+            wallCoefLeft[i] = (std::fabs(reflectionLeft) - 1.0) / (6.0 * wallCoefLeft[i] * Y);
+        if (wallCoefRight[i] != 0.0)
+            wallCoefRight[i] = (std::fabs(reflectionRight) - 1.0) / (6.0 * wallCoefRight[i] * Y);
+    }
+    for (int n = 0; n < X; ++n) {
+        const size_t i = static_cast<size_t>(n);
+        if (wallCoefTop[i] != 0.0)
+            wallCoefTop[i] = (std::fabs(reflectionTop) - 1.0) / (6.0 * wallCoefTop[i] * X);
+        if (wallCoefBottom[i] != 0.0)
+            wallCoefBottom[i] = (std::fabs(reflectionBottom) - 1.0) / (6.0 * wallCoefBottom[i] * X);
+    }
+    wallFeedback = reflectionLeft < 1.0 || reflectionRight < 1.0 || reflectionTop < 1.0 || reflectionBottom < 1.0;
+}
+
+int SimulationModel::excitationArrayCount(const double* inputs) const
+{
+    if (!inputs)
+        return 0;
+    return static_cast<int>(std::min(excitationWeights.size(), excitations.size()));
+}
+
+bool SimulationModel::anyExcitationDelivering(int count) const
+{
+    for (int e = 0; e < count; ++e) {
+        if (excitations[static_cast<size_t>(e)].deliveryFlags != 0)
+            return true;
+    }
+    return false;
+}
+
+void SimulationModel::addExcitationInputs(const double* inputs, int count, int resonators)
+{
+    for (int e = 0; e < count; ++e) {
+        const std::vector<double>& weights = excitationWeights[static_cast<size_t>(e)];
+        if (static_cast<int>(weights.size()) < resonators)
+            continue;
+        const double sample = inputs[e];
+        for (int r = 0; r < resonators; ++r)
+            input[static_cast<size_t>(r)] += weights[static_cast<size_t>(r)] * sample;
+    }
+}
+
+void SimulationModel::accumulateWallSums(int harmonic)
+{
+    const Harmonic& h = harmonics[static_cast<size_t>(harmonic)];
+    if (h.m >= wallLength || h.n >= wallLength)
+        return;
+    double v = state[static_cast<size_t>(harmonic)];
+    // Order 0 appears once in the cosine series of the wall, the others twice.
+    if (h.n == 0)
+        v *= 0.5;
+    if (h.m == 0)
+        v *= 0.5;
+    const size_t m = static_cast<size_t>(h.m);
+    const size_t n = static_cast<size_t>(h.n);
+    wallSumLeft[m] += v;
+    wallSumTop[n] += v;
+    wallSumRight[m] += alternating(h.n) * v;
+    wallSumBottom[n] += alternating(h.m) * v;
+}
+
+void SimulationModel::feedWallsToInputs(int count)
+{
+    for (int h = 0; h < count; ++h) {
+        const Harmonic& harmonic = harmonics[static_cast<size_t>(h)];
+        if (harmonic.m >= wallLength || harmonic.n >= wallLength) {
+            input[static_cast<size_t>(h)] = 0.0;
+            continue;
+        }
+        const size_t m = static_cast<size_t>(harmonic.m);
+        const size_t n = static_cast<size_t>(harmonic.n);
+        input[static_cast<size_t>(h)] = wallFeedLeft[m] + wallFeedTop[n] + alternating(harmonic.n) * wallFeedRight[m]
+            + alternating(harmonic.m) * wallFeedBottom[n];
+    }
+}
+
+void SimulationModel::computeImpulseInvariantWallFeed()
+{
+    const int X = wallOrdersX;
+    const int Y = wallOrdersY;
+    if (X <= 0 || Y <= 0)
+        return;
+    for (int n = 0; n < X; ++n) {
+        const size_t i = static_cast<size_t>(n);
+        wallFeedTop[i] = wallSumTop[i] * wallCoefTop[i];
+        wallFeedBottom[i] = wallSumBottom[i] * wallCoefBottom[i];
+    }
+    wallFeedTop[0] *= 2.0;
+    wallFeedBottom[0] *= 2.0;
+    for (int m = 0; m < Y; ++m) {
+        const size_t i = static_cast<size_t>(m);
+        wallFeedLeft[i] = wallSumLeft[i] * wallCoefLeft[i];
+        wallFeedRight[i] = wallSumRight[i] * wallCoefRight[i];
+    }
+    wallFeedLeft[0] *= 2.0;
+    wallFeedRight[0] *= 2.0;
+
+    // Take out the mean so the corners are not fed twice.
+    double a = 0.0;
+    double b = 0.0;
+    for (int m = 0; m < Y; ++m) {
+        a += wallFeedLeft[static_cast<size_t>(m)];
+        b += alternating(m) * wallFeedRight[static_cast<size_t>(m)];
+    }
+    a /= Y;
+    b /= Y;
+    for (int m = 0; m < Y; ++m) {
+        wallFeedLeft[static_cast<size_t>(m)] -= a;
+        wallFeedRight[static_cast<size_t>(m)] -= alternating(m) * b;
+    }
+    double c = 0.0;
+    double d = 0.0;
+    for (int n = 0; n < X; ++n) {
+        c += wallFeedBottom[static_cast<size_t>(n)];
+        d += alternating(n) * wallFeedTop[static_cast<size_t>(n)];
+    }
+    c /= X;
+    d /= X;
+    for (int n = 0; n < X; ++n) {
+        wallFeedBottom[static_cast<size_t>(n)] -= c;
+        wallFeedTop[static_cast<size_t>(n)] -= alternating(n) * d;
+    }
+}
+
+void SimulationModel::computeBilinearWallFeed()
+{
+    const int X = wallOrdersX;
+    const int Y = wallOrdersY;
+    for (int n = 0; n < X; ++n) {
+        wallSumTop[static_cast<size_t>(n)] *= wallCoefTop[static_cast<size_t>(n)];
+        wallSumBottom[static_cast<size_t>(n)] *= wallCoefBottom[static_cast<size_t>(n)];
+    }
+    for (int m = 0; m < Y; ++m) {
+        wallSumLeft[static_cast<size_t>(m)] *= wallCoefLeft[static_cast<size_t>(m)];
+        wallSumRight[static_cast<size_t>(m)] *= wallCoefRight[static_cast<size_t>(m)];
+    }
+    std::fill_n(wallFeedLeft.begin(), Y, 0.0);
+    std::fill_n(wallFeedRight.begin(), Y, 0.0);
+    std::fill_n(wallFeedTop.begin(), X, 0.0);
+    std::fill_n(wallFeedBottom.begin(), X, 0.0);
+
+    const double diagonalX = 3.0 * X - 2.0;
+    const double diagonalY = 3.0 * Y - 2.0;
+    for (int j = 0; j < Y; ++j) {
+        double& FL = wallFeedLeft[static_cast<size_t>(j)];
+        double& FR = wallFeedRight[static_cast<size_t>(j)];
+        double& FT = wallFeedTop[static_cast<size_t>(j)];
+        double& FB = wallFeedBottom[static_cast<size_t>(j)];
+        const bool evenJ = (j & 1) == 0;
+        for (int i = 0; i < X; ++i) {
+            const double L = wallSumLeft[static_cast<size_t>(i)];
+            const double R = wallSumRight[static_cast<size_t>(i)];
+            const double Tp = wallSumTop[static_cast<size_t>(i)];
+            const double Bt = wallSumBottom[static_cast<size_t>(i)];
+            const bool evenI = (i & 1) == 0;
+            const bool sameParity = evenI == evenJ;
+            if (i == j) {
+                FL += diagonalX * L;
+                FR += diagonalX * R;
+                FT += diagonalY * Tp;
+                FB += diagonalY * Bt;
+            } else if (sameParity) {
+                FL -= 2.0 * L;
+                FR -= 2.0 * R;
+                FT -= 2.0 * Tp;
+                FB -= 2.0 * Bt;
+            } else {
+                FL -= 2.0 * L;
+                FR += 2.0 * R;
+                FT -= 2.0 * Tp;
+                FB += 2.0 * Bt;
+            }
+            if (evenI) {
+                FL += -2.0 * R + Bt;
+                FT += R - 2.0 * Bt;
+            } else {
+                FL += 2.0 * R - Bt;
+                FT += -R + 2.0 * Bt;
+            }
+            if (evenJ) {
+                FR += -2.0 * L + Tp;
+                FB += L - 2.0 * Tp;
+            } else {
+                FR += 2.0 * L - Tp;
+                FB += -L + 2.0 * Tp;
+            }
+            FL += Tp;
+            FT += L;
+            if (sameParity) {
+                FR += Bt;
+                FB += R;
+            } else {
+                FR -= Bt;
+                FB -= R;
+            }
+            if (i == 0) {
+                FL *= 2.0;
+                FR *= 2.0;
+            }
+        }
+        if (j == 0) {
+            FT *= 2.0;
+            FB *= 2.0;
+        }
+    }
+}
+
+void SimulationModel::deliverOutputs(int count)
+{
+    const int outputArrays = static_cast<int>(std::min(outputWeights.size(), outputs.size()));
+    const int resonators = resonatorCount();
+    const int start = (outputBlockStart >= 0 && outputBlockStart + count <= resonators) ? outputBlockStart : 0;
+    for (int o = 0; o < outputArrays; ++o) {
+        const std::vector<double>& weights = outputWeights[static_cast<size_t>(o)];
+        double value = 0.0;
+        if (static_cast<int>(weights.size()) >= start + count) {
+            for (int h = start; h < start + count; ++h)
+                value += weights[static_cast<size_t>(h)] * state[static_cast<size_t>(h)];
+        }
+        outputs[static_cast<size_t>(o)].putSample(value);
+    }
+}
+
+void SimulationModel::step(const double* inputs)
+{
+    const int resonators = resonatorCount();
+    // Every array of the bank has R entries; a list longer than the bank is
+    // only possible on a model that was not prepared.
+    const int count = std::clamp(std::min(harmonicCount, static_cast<int>(harmonics.size())), 0, resonators);
+    const int excitationArrays = excitationArrayCount(inputs);
+
+    if (sampleCounter % 100 == 0) {
+        double energy = 0.0;
+        for (int h = 0; h < count; ++h)
+            energy += state[static_cast<size_t>(h)] * state[static_cast<size_t>(h)]
+                + previousState[static_cast<size_t>(h)] * previousState[static_cast<size_t>(h)];
+        Diagnostics::print("Restenergie E%d = %lf\n", sampleCounter, energy * 1000.0);
+    }
+
+    const bool rectangular = shape == 1 || shape == 3;
+    const bool walls = rectangular && wallArraysReady();
+
+    if (rectangular && discretization == 1) {
+        if (walls) {
+            std::fill_n(wallSumLeft.begin(), wallOrdersY, 0.0);
+            std::fill_n(wallSumRight.begin(), wallOrdersY, 0.0);
+            std::fill_n(wallSumTop.begin(), wallOrdersX, 0.0);
+            std::fill_n(wallSumBottom.begin(), wallOrdersX, 0.0);
+        }
+        for (int h = 0; h < count; ++h) {
+            const size_t i = static_cast<size_t>(h);
+            // Half of the last input enters here, the other half was added
+            // at the end of the previous step.
+            const double t = state[i] + 0.5 * input[i];
+            state[i] = coefB[i] * input[i] + coefA2[i] * previousState[i] + coefA1[i] * t;
+            previousState[i] = t;
+            if (walls)
+                accumulateWallSums(h);
+        }
+        if (walls && wallFeedback) {
+            computeImpulseInvariantWallFeed();
+            feedWallsToInputs(count);
+        } else {
+            std::fill_n(input.begin(), count, 0.0);
+        }
+        excitationActive = anyExcitationDelivering(excitationArrays);
+        if (excitationActive)
+            addExcitationInputs(inputs, excitationArrays, count);
+        for (int h = 0; h < count; ++h)
+            state[static_cast<size_t>(h)] += 0.5 * input[static_cast<size_t>(h)];
+        deliverOutputs(count);
+    } else if (rectangular) {
+        if (walls) {
+            std::fill(wallSumLeft.begin(), wallSumLeft.end(), 0.0);
+            std::fill(wallSumRight.begin(), wallSumRight.end(), 0.0);
+            std::fill(wallSumTop.begin(), wallSumTop.end(), 0.0);
+            std::fill(wallSumBottom.begin(), wallSumBottom.end(), 0.0);
+        }
+        for (int h = 0; h < count; ++h) {
+            const size_t i = static_cast<size_t>(h);
+            const double t = state[i];
+            state[i] = coefA2[i] * previousState[i] + coefA1[i] * state[i] - previousInput[i];
+            previousState[i] = t;
+            if (walls)
+                accumulateWallSums(h);
+        }
+        std::copy_n(input.begin(), count, previousInput.begin());
+        if (walls && wallFeedback) {
+            computeBilinearWallFeed();
+            feedWallsToInputs(count);
+        } else {
+            std::fill_n(input.begin(), count, 0.0);
+        }
+        excitationActive = anyExcitationDelivering(excitationArrays);
+        if (excitationActive)
+            addExcitationInputs(inputs, excitationArrays, count);
+        for (int h = 0; h < count; ++h)
+            state[static_cast<size_t>(h)] += input[static_cast<size_t>(h)];
+        deliverOutputs(count);
+    } else if (shape == 2) {
+        excitationActive = anyExcitationDelivering(excitationArrays);
+        std::fill(input.begin(), input.end(), 0.0);
+        if (excitationActive)
+            addExcitationInputs(inputs, excitationArrays, resonators);
+        for (int r = 0; r < resonators; ++r) {
+            const size_t i = static_cast<size_t>(r);
+            const double t = state[i];
+            state[i] = coefB[i] * input[i] + coefA2[i] * previousState[i] + coefA1[i] * t;
+            previousState[i] = t;
+        }
+        deliverOutputs(count);
+    } else {
+        // Other forms build no bank; their outputs stay silent.
+        deliverOutputs(0);
+    }
+
+    ++sampleCounter;
+}

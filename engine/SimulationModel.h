@@ -152,7 +152,38 @@ public:
     /// Number of resonators R of the prepared model.
     int resonatorCount() const { return static_cast<int>(state.size()); }
 
+    /// First resonator of the block that output points read: 0, or for a
+    /// circle with outputs the extra ring-free block after the P ring blocks.
+    int outputBlockStart = 0;
+
 private:
+    // ---- Resonators and time step ----
+    bool wallArraysReady() const;
+    void prepareWallArrays();
+    int excitationArrayCount(const double* inputs) const;
+    bool anyExcitationDelivering(int count) const;
+    void addExcitationInputs(const double* inputs, int count, int resonators);
+    void accumulateWallSums(int harmonic);
+    void computeImpulseInvariantWallFeed();
+    void computeBilinearWallFeed();
+    void feedWallsToInputs(int count);
+    void deliverOutputs(int count);
+
+    // ---- Excitation and output coupling ----
+    int excitationsInUse() const;
+    int outputsInUse() const;
+    double pointFactor(const Harmonic& h, double x, double y, bool symmetric) const;
+    double rectangularSpatialFactor(const Excitation& e, const Harmonic& h, bool symmetric) const;
+    double rectangularOutputWeight(const OutputPoint& o, const Harmonic& h) const;
+    double circularOutputWeight(const OutputPoint& o, const Harmonic& h) const;
+    void initRectangularBank(bool symmetric);
+    void initCircularResonator(int resonator, const Harmonic& harmonic, double ringFactor);
+    int setUpCircularOutputs();
+
+    // ---- Field synthesis ----
+    void synthesizeGrid();
+    void synthesizeRings();
+
     void releasePrepared();
     int allocateResonators(int resonators);
     // Last part of prepare: transform buffers and plans; -1 when they cannot be made.

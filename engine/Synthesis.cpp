@@ -1,5 +1,172 @@
-// PLACEHOLDER: replaced by the real implementation.
+// Puts the resonator values back together as the field on the mesh grid:
+// a 2-D cosine transform for rectangles and triangles, one DFT per ring for
+// circles.
+
 #include "SimulationModel.h"
-void SimulationModel::synthesize() {}
-int SimulationModel::setUpFieldTransform() { return 0; }
-int SimulationModel::setUpRingTransforms() { return 0; }
+
+#include <algorithm>
+
+int SimulationModel::setUpFieldTransform()
+{
+    if (!meshGrid)
+        return -1;
+    const int columns = meshGrid->columns;
+    const int rows = meshGrid->rows;
+    meshColumns = fieldColumns = columns;
+    meshRows = fieldRows = rows;
+
+    fieldPlan.reset();
+    fieldIn.reset();
+    fieldOut.reset();
+    if (columns < 2 || rows < 2)
+        return -1;
+
+    const size_t size = static_cast<size_t>(columns) * static_cast<size_t>(rows);
+    if (!fieldIn.allocate(size) || !fieldOut.allocate(size))
+        return -1;
+    fieldPlan = FftwPlan(fftw_plan_r2r_2d(rows, columns, fieldIn.data(), fieldOut.data(), FFTW_REDFT00, FFTW_REDFT00,
+                                          FFTW_MEASURE));
+    if (!fieldPlan)
+        return -1;
+    // Measuring runs the transform on the buffers: cells no harmonic maps to
+    // must read 0.
+    std::fill_n(fieldIn.data(), size, 0.0);
+    std::fill_n(fieldOut.data(), size, 0.0);
+    return 0;
+}
+
+int SimulationModel::setUpRingTransforms()
+{
+    ringPlans.clear();
+    ringPlanCount = 0;
+    ringIn.reset();
+    ringOut.reset();
+    ringLengths = nullptr;
+    if (!meshGrid)
+        return -1;
+
+    const int* table = nullptr;
+    fieldColumns = meshGrid->rowLengths(&table);
+    fieldRows = meshGrid->rows;
+    if (!table || fieldRows < 2 || fieldColumns < 1 || table[1] < 1)
+        return -1;
+    ringLengths = table;
+
+    int plans = 1;
+    for (int quotient = fieldColumns / ringLengths[1]; quotient > 1; quotient /= 2)
+        ++plans;
+
+    const size_t size = static_cast<size_t>(fieldColumns);
+    if (!ringIn.allocate(size) || !ringOut.allocate(size))
+        return -1;
+    ringPlans.reserve(static_cast<size_t>(plans));
+    for (int q = 0; q < plans; ++q) {
+        const int length = ringLengths[1] << q;
+        if (length > fieldColumns)
+            return -1;
+        FftwPlan plan(fftw_plan_dft_1d(length, ringIn.data(), ringOut.data(), FFTW_FORWARD, FFTW_MEASURE));
+        if (!plan)
+            return -1;
+        ringPlans.push_back(std::move(plan));
+        ringPlanCount = q + 1;
+    }
+    for (size_t i = 0; i < size; ++i) {
+        ringIn[i][0] = ringIn[i][1] = 0.0;
+        ringOut[i][0] = ringOut[i][1] = 0.0;
+    }
+    return setUpCircularOutputs();
+}
+
+void SimulationModel::synthesizeGrid()
+{
+    const int C = fieldColumns;
+    const int Rr = fieldRows;
+    if (!fieldPlan || meshGrid->columns != C || meshGrid->rows != Rr
+        || fieldIn.size() < static_cast<size_t>(C) * static_cast<size_t>(Rr))
+        return;
+
+    const int count = std::min({harmonicCount, static_cast<int>(harmonics.size()), resonatorCount()});
+    double* in = fieldIn.data();
+    for (int h = 0; h < count; ++h) {
+        const Harmonic& harmonic = harmonics[static_cast<size_t>(h)];
+        const int m = harmonic.m;
+        const int n = harmonic.n;
+        if (n >= C || m >= Rr || n < 0 || m < 0)
+            continue;
+        // The transform weighs end terms once and inner terms twice; the
+        // highest drawn order must count twice like the other orders above 0.
+        double factor = 1.0;
+        if (n == C - 1)
+            factor *= 2.0;
+        if (m == Rr - 1)
+            factor *= 2.0;
+        in[static_cast<size_t>(m) * C + n] = factor * state[static_cast<size_t>(h)];
+    }
+    fieldPlan.execute();
+
+    const double* out = fieldOut.data();
+    if (shape == 1) {
+        const int vertices = std::min({meshVertexCount, meshGrid->vertexCount, C * Rr});
+        for (int i = 0; i < vertices; ++i)
+            meshGrid->setHeight(i, out[i]);
+    } else {
+        int vertex = 0;
+        const int vertices = meshGrid->vertexCount;
+        for (int r = 0; r < Rr; ++r) {
+            for (int c = 0; c <= r && c < C && vertex < vertices; ++c, ++vertex)
+                meshGrid->setHeight(vertex, out[static_cast<size_t>(r) * C + c]);
+        }
+    }
+}
+
+void SimulationModel::synthesizeRings()
+{
+    const int P = fieldRows;
+    if (!ringLengths || ringPlans.empty() || meshGrid->rows != P || ringIn.size() < static_cast<size_t>(fieldColumns))
+        return;
+    const int count = std::min(harmonicCount, static_cast<int>(harmonics.size()));
+    if (static_cast<long long>(P) * count > resonatorCount())
+        return;
+
+    for (int i = 0; i < fieldColumns; ++i) {
+        ringIn[static_cast<size_t>(i)][0] = ringIn[static_cast<size_t>(i)][1] = 0.0;
+        ringOut[static_cast<size_t>(i)][0] = ringOut[static_cast<size_t>(i)][1] = 0.0;
+    }
+    double centre = 0.0;
+    for (int h = 0; h < count; ++h)
+        centre += state[static_cast<size_t>(h)];
+    ringIn[0][0] = centre;
+    meshGrid->setHeight(0, centre);
+
+    const int vertices = meshGrid->vertexCount;
+    int vertex = 1;
+    int q = 0;
+    for (int p = 1; p < P; ++p) {
+        const int L = ringLengths[p];
+        // Each plan serves the rings of exactly its length.
+        if (q >= ringPlanCount || L != (ringLengths[1] << q) || L > fieldColumns)
+            return;
+        for (int i = 0; i < L; ++i)
+            ringIn[static_cast<size_t>(i)][0] = ringIn[static_cast<size_t>(i)][1] = 0.0;
+        const double* ring = state.data() + static_cast<size_t>(p) * count;
+        for (int h = 0; h < count; ++h) {
+            const int m = harmonics[static_cast<size_t>(h)].m;
+            ringIn[static_cast<size_t>(m % L)][0] += ring[h];
+        }
+        ringPlans[static_cast<size_t>(q)].execute();
+        for (int j = 0; j < L && vertex < vertices; ++j, ++vertex)
+            meshGrid->setHeight(vertex, ringOut[static_cast<size_t>(j)][0]);
+        if (p + 1 < P && ringLengths[p + 1] > L)
+            ++q;
+    }
+}
+
+void SimulationModel::synthesize()
+{
+    if (!meshGrid)
+        return;
+    if (shape == 1 || shape == 3)
+        synthesizeGrid();
+    else if (shape == 2)
+        synthesizeRings();
+}

@@ -1,1 +1,122 @@
-// PLACEHOLDER: replaced by the real implementation.
+#include "Mero3KDoc.h"
+
+#include "DocumentReader.h"
+#include "DocumentWriter.h"
+#include "LegacyReader.h"
+#include "SimulationModel.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QTextStream>
+
+QString Mero3KDoc::FileError::text() const
+{
+    if (line > 0)
+        return tr("%1, line %2, column %3: %4").arg(fileName).arg(line).arg(column).arg(reason);
+    return tr("%1: %2").arg(fileName, reason);
+}
+
+Mero3KDoc::Mero3KDoc() : fileName(tr("NoName.m3k"))
+{
+    // Constructed green; every reset, the first one included, turns it blue.
+    settings.net.color.value = 0x00FF00;
+    emit documentChanged(0);
+}
+
+Mero3KDoc::~Mero3KDoc() = default;
+
+void Mero3KDoc::reset()
+{
+    fileName = tr("NoName.m3k");
+    DocumentSettings defaults;
+    defaults.view.marker.output = settings.view.marker.output;
+    settings = defaults;
+    model = std::make_unique<SimulationModel>();
+    dropRunningModel();
+    confirmQuit = true;
+    emit documentChanged(3);
+}
+
+bool Mero3KDoc::load(const QString& name)
+{
+    // Everything is read into copies and taken over only when the whole file
+    // was read, so a broken file leaves the document as it was.
+    auto newModel = std::make_unique<SimulationModel>();
+    DocumentSettings newSettings = settings;
+
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const bool legacy = (dot < 0 ? name : name.mid(dot + 1)).toLower() == u"mbr";
+
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(name, tr("The file cannot be opened (%1).").arg(file.errorString()));
+
+    if (legacy) {
+        const QByteArray bytes = file.readAll();
+        // Older files carry no encoding; take UTF-8 when it fits, else Latin-1.
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QString text = utf8(bytes);
+        if (utf8.hasError())
+            text = QString::fromLatin1(bytes);
+        LegacyReader reader(text);
+        if (!reader.readDocument(newSettings, *newModel))
+            return fail(name, reader.errorString(), reader.errorLine(), reader.errorColumn());
+    } else {
+        DocumentReader reader(newSettings, *newModel);
+        if (!reader.parse(file))
+            return fail(name, reader.errorString(), reader.errorLine(), reader.errorColumn());
+    }
+    file.close();
+
+    settings = newSettings;
+    dropRunningModel();
+    model = std::move(newModel);
+    fileName = name;
+    lastError_ = {};
+    emit documentChanged(3);
+    return true;
+}
+
+bool Mero3KDoc::save()
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(fileName, tr("The file cannot be written (%1).").arg(file.errorString()));
+
+    std::unique_ptr<SimulationModel> defaultModel;
+    if (!model)
+        defaultModel = std::make_unique<SimulationModel>();
+    QTextStream out(&file);
+    writeDocument(out, settings, model ? *model : *defaultModel);
+    out.flush();
+    if (out.status() != QTextStream::Ok) {
+        file.cancelWriting();
+        file.commit();
+        return fail(fileName, tr("The file cannot be written (%1).").arg(file.errorString()));
+    }
+    if (!file.commit())
+        return fail(fileName, tr("The file cannot be written (%1).").arg(file.errorString()));
+    lastError_ = {};
+    return true;
+}
+
+bool Mero3KDoc::saveAs(const QString& name)
+{
+    fileName = name;
+    return save();
+}
+
+bool Mero3KDoc::fail(const QString& name, const QString& reason, qint64 line, qint64 column)
+{
+    lastError_ = {name, reason, line, column};
+    return false;
+}
+
+void Mero3KDoc::dropRunningModel()
+{
+    if (runningModel) {
+        runningModel->closeOutputs();
+        runningModel.reset();
+    }
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "DocumentSettings.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class SimulationModel;
+
+/// The document: the model the user edits, the copy a running simulation
+/// steps, every view and recording setting, and the file they are kept in.
+class Mero3KDoc : public QObject {
+    Q_OBJECT
+
+public:
+    /// Why the last load or save failed; line and column are 0 when the
+    /// failure has no place in the file (it could not be opened, say).
+    struct FileError {
+        QString fileName;
+        QString reason;
+        qint64 line = 0;
+        qint64 column = 0;
+        /// One line for a message box: file, place and reason.
+        QString text() const;
+    };
+
+    /// Settings at their defaults, no model yet; emits documentChanged(0).
+    Mero3KDoc();
+    ~Mero3KDoc() override;
+
+    /// A new document: default settings (the output markers stay as they
+    /// are), a fresh default model, no running model; emits documentChanged(3).
+    void reset();
+    /// Reads a document file, or an older text model when the name ends in
+    /// ".mbr" in any case. True when the new model is in place; on false
+    /// nothing about the document has changed and lastError() tells why.
+    bool load(const QString& name);
+    /// Writes the document to fileName. The old file is replaced only when
+    /// the new one has been written completely.
+    bool save();
+    /// Sets fileName, then save().
+    bool saveAs(const QString& name);
+
+    const FileError& lastError() const { return lastError_; }
+
+    QString fileName;
+    DocumentSettings settings;
+    std::unique_ptr<SimulationModel> model;
+    /// Created by the view, deleted by every reset and load.
+    std::unique_ptr<SimulationModel> runningModel;
+    bool confirmQuit = true;
+
+signals:
+    /// 0: the document exists, without a model; 3: a new model replaced the
+    /// old one and every reference into the old one is stale.
+    void documentChanged(int what);
+
+private:
+    bool fail(const QString& name, const QString& reason, qint64 line = 0, qint64 column = 0);
+    /// Finishes the running model's sound files and drops it.
+    void dropRunningModel();
+
+    FileError lastError_;
+};

@@ -1,0 +1,236 @@
+#include "Mero3KDoc.h"
+#include "PersistenceTestSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include <functional>
+
+namespace {
+
+/// Records every documentChanged the document emits.
+struct Signals {
+    explicit Signals(Mero3KDoc& doc)
+    {
+        QObject::connect(&doc, &Mero3KDoc::documentChanged, [this](int what) { seen.push_back(what); });
+    }
+    std::vector<int> seen;
+};
+
+/// A document with settings and a model far from the defaults.
+void makeUnusual(Mero3KDoc& doc)
+{
+    doc.reset();
+    doc.settings.net.resolution = 77;
+    doc.settings.net.color.value = 0x123456;
+    doc.settings.view.angle.z = 33;
+    doc.settings.view.marker.output.active = false;
+    doc.settings.movie.filename = QStringLiteral("frames");
+    doc.settings.printer.landscape = true;
+    doc.model->shape = 3;
+    doc.model->excitationCount = 2;
+    doc.model->excitations[1].frequency = 123;
+    doc.model->outputCount = 1;
+    doc.model->outputs[0].fileName = "kept.wav";
+}
+
+QString path(const TemporaryDirectory& dir, const char* name)
+{
+    return QString::fromStdString(dir.file(name));
+}
+
+} // namespace
+
+TEST(Mero3KDoc, ConstructionGivesDefaultsWithAGreenMeshAndNoModel)
+{
+    Mero3KDoc doc;
+    DocumentSettings expected;
+    expected.net.color.value = 65280;
+    EXPECT_EQ(doc.settings, expected);
+    EXPECT_EQ(doc.fileName, "NoName.m3k");
+    EXPECT_EQ(doc.model, nullptr);
+    EXPECT_EQ(doc.runningModel, nullptr);
+    EXPECT_TRUE(doc.confirmQuit);
+}
+
+TEST(Mero3KDoc, ResetRestoresDefaultsButKeepsTheOutputMarkers)
+{
+    Mero3KDoc doc;
+    Signals changes(doc);
+    makeUnusual(doc);
+    doc.settings.view.marker.output.color = 0xABCDEF;
+    doc.settings.view.marker.excitation = {false, 1};
+    doc.fileName = QStringLiteral("other.m3k");
+    doc.confirmQuit = false;
+    doc.runningModel = std::make_unique<SimulationModel>();
+
+    doc.reset();
+    DocumentSettings expected;
+    expected.view.marker.output = {false, 0xABCDEF};
+    EXPECT_EQ(doc.settings, expected);
+    EXPECT_EQ(doc.settings.net.color.value, 255u);
+    EXPECT_EQ(doc.fileName, "NoName.m3k");
+    ASSERT_NE(doc.model, nullptr);
+    EXPECT_EQ(doc.model->shape, 1);
+    EXPECT_EQ(doc.model->outputCount, 0);
+    EXPECT_EQ(doc.runningModel, nullptr);
+    EXPECT_TRUE(doc.confirmQuit);
+    EXPECT_EQ(changes.seen, (std::vector<int>{3, 3}));
+}
+
+TEST(Mero3KDoc, SaveThenLoadGivesTheSameDocument)
+{
+    TemporaryDirectory dir;
+    Mero3KDoc doc;
+    makeUnusual(doc);
+    doc.settings.view.magnification = 1.0 / 3;
+    doc.settings.movie.format = QString();
+    ASSERT_TRUE(doc.saveAs(path(dir, "a.m3k")));
+    EXPECT_EQ(doc.fileName, path(dir, "a.m3k"));
+
+    Mero3KDoc other;
+    other.reset();
+    Signals changes(other);
+    other.runningModel = std::make_unique<SimulationModel>();
+    ASSERT_TRUE(other.load(path(dir, "a.m3k"))) << other.lastError().text().toStdString();
+    EXPECT_EQ(changes.seen, (std::vector<int>{3}));
+    EXPECT_EQ(other.runningModel, nullptr);
+    EXPECT_EQ(other.fileName, path(dir, "a.m3k"));
+    EXPECT_EQ(other.settings.view.magnification, 0.333333); // six significant digits
+    EXPECT_EQ(other.settings.movie.format, "");
+    EXPECT_EQ(other.model->excitations[1].frequency, 123.0);
+    EXPECT_EQ(documentBytes(other.settings, *other.model), fileBytes(path(dir, "a.m3k")));
+}
+
+TEST(Mero3KDoc, RoundTripOfTheDefaultDocumentIsByteExact)
+{
+    TemporaryDirectory dir;
+    Mero3KDoc doc;
+    doc.reset();
+    ASSERT_TRUE(doc.saveAs(path(dir, "first.m3k")));
+    Mero3KDoc again;
+    again.reset();
+    ASSERT_TRUE(again.load(path(dir, "first.m3k")));
+    ASSERT_TRUE(again.saveAs(path(dir, "second.m3k")));
+    EXPECT_EQ(fileBytes(path(dir, "first.m3k")), fileBytes(path(dir, "second.m3k")));
+}
+
+TEST(Mero3KDoc, LoadingAFileWithoutSomeSectionsKeepsThoseSettings)
+{
+    TemporaryDirectory dir;
+    writeBytes(dir.file("partial.m3k"), "<mero3k><net><resolution>64</resolution></net></mero3k>");
+    Mero3KDoc doc;
+    makeUnusual(doc);
+    DocumentSettings expected = doc.settings;
+    expected.net.resolution = 64;
+    ASSERT_TRUE(doc.load(path(dir, "partial.m3k")));
+    EXPECT_EQ(doc.settings, expected);
+    EXPECT_EQ(doc.model->shape, 1); // the model starts afresh
+    EXPECT_EQ(doc.model->outputCount, 0);
+}
+
+TEST(Mero3KDoc, AFailedLoadChangesNothingAndSaysWhere)
+{
+    TemporaryDirectory dir;
+    writeBytes(dir.file("broken.m3k"),
+               "<mero3k>\n<net>\n\t<resolution>64</resolution>\n</net>\n<model>\n\t<physics>\n\t\t<shape>2</shape>\n"
+               "\t\tstray text\n\t</physics>\n</model>\n</mero3k>\n");
+    writeBytes(dir.file("badindex.m3k"), "<mero3k><model><excitation><number>50</number></excitation></model></mero3k>");
+    writeBytes(dir.file("notxml.m3k"), "<mero3k><net></mero3k>");
+    writeBytes(dir.file("broken.mbr"), "<netz> 32 6.1 1 0 0 0 2 1 0.4 1 255 0 0 0 </netz>\n<mero3K> <physics> 2 </mero3K>");
+    writeBytes(dir.file("toomany.MBR"), "<netz> 32 6.1 1 0 0 0 2 1 0.4 1 255 0 0 0 </netz> <mero3K> <excitations> <general> 2 2 </general>"
+                                        " <erregung> </erregung> <erregung> </erregung> <erregung> </erregung> </excitations>");
+
+    const struct {
+        const char* file;
+        qint64 line;
+    } cases[] = {{"broken.m3k", 8}, {"badindex.m3k", 1}, {"notxml.m3k", 1}, {"broken.mbr", 2},
+                 {"toomany.MBR", 1}, {"missing.m3k", 0}, {"missing.mbr", 0}, {"", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Mero3KDoc doc;
+        makeUnusual(doc);
+        doc.fileName = QStringLiteral("before.m3k");
+        doc.runningModel = std::make_unique<SimulationModel>();
+        const SimulationModel* model = doc.model.get();
+        const SimulationModel* running = doc.runningModel.get();
+        const DocumentSettings settings = doc.settings;
+        const QByteArray bytes = documentBytes(doc.settings, *doc.model);
+        Signals changes(doc);
+
+        EXPECT_FALSE(doc.load(path(dir, c.file)));
+        EXPECT_EQ(doc.settings, settings);
+        EXPECT_EQ(doc.model.get(), model);
+        EXPECT_EQ(doc.runningModel.get(), running);
+        EXPECT_EQ(documentBytes(doc.settings, *doc.model), bytes);
+        EXPECT_EQ(doc.fileName, "before.m3k");
+        EXPECT_TRUE(changes.seen.empty());
+        EXPECT_EQ(doc.lastError().line, c.line);
+        EXPECT_FALSE(doc.lastError().reason.isEmpty());
+        EXPECT_TRUE(doc.lastError().text().contains(path(dir, c.file)));
+        if (c.line > 0) {
+            EXPECT_GT(doc.lastError().column, 0);
+            EXPECT_TRUE(doc.lastError().text().contains(QStringLiteral("line %1").arg(c.line)));
+        }
+    }
+}
+
+TEST(Mero3KDoc, LegacyFormatIsChosenByTheExtensionInAnyCase)
+{
+    TemporaryDirectory dir;
+    const QByteArray legacy = "<netz> 32 6.1 1 0 0 0 2 1 0.4 1 255 0 0 0 </netz>";
+    const struct {
+        const char* file;
+        bool legacy;
+    } cases[] = {{"a.mbr", true}, {"b.MbR", true}, {"c.mbr.m3k", false}, {"d.xml", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeBytes(dir.file(c.file), legacy);
+        Mero3KDoc doc;
+        doc.reset();
+        // Read as XML, the same words are text in a root other than mero3k.
+        EXPECT_EQ(doc.load(path(dir, c.file)), c.legacy) << doc.lastError().text().toStdString();
+        if (c.legacy) {
+            EXPECT_EQ(doc.settings.net.resolution, 32);
+            EXPECT_EQ(doc.fileName, path(dir, c.file));
+        }
+    }
+}
+
+TEST(Mero3KDoc, SavingWritesExactlyTheNameGiven)
+{
+    TemporaryDirectory dir;
+    Mero3KDoc doc;
+    doc.reset();
+    ASSERT_TRUE(doc.saveAs(path(dir, "plain")));
+    EXPECT_TRUE(QFileInfo::exists(path(dir, "plain")));
+    EXPECT_FALSE(QFileInfo::exists(path(dir, "plain.m3k")));
+
+    // A longer old file is replaced entirely.
+    writeBytes(dir.file("old.m3k"), QByteArray(100000, 'x'));
+    ASSERT_TRUE(doc.saveAs(path(dir, "old.m3k")));
+    EXPECT_EQ(fileBytes(dir.file("old.m3k")), documentBytes(doc.settings, *doc.model));
+}
+
+TEST(Mero3KDoc, AFailedSaveLeavesTheOldFileAsItWas)
+{
+    TemporaryDirectory dir;
+    Mero3KDoc doc;
+    doc.reset();
+
+    // The longest name the file system takes: the file itself can be
+    // written, but no temporary file beside it can be made.
+    const std::string longName = dir.file(std::string(255, 'n'));
+    writeBytes(longName, "old contents");
+    ASSERT_EQ(fileBytes(longName), "old contents");
+    EXPECT_FALSE(doc.saveAs(QString::fromStdString(longName)));
+    EXPECT_EQ(fileBytes(longName), "old contents");
+    EXPECT_FALSE(doc.lastError().reason.isEmpty());
+
+    // A directory in the way, and a folder that does not exist.
+    EXPECT_FALSE(doc.saveAs(QString::fromStdString(dir.path().string())));
+    EXPECT_FALSE(doc.saveAs(path(dir, "no/such/folder.m3k")));
+    EXPECT_FALSE(doc.saveAs(QString()));
+}

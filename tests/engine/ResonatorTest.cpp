@@ -298,6 +298,63 @@ TEST(ResonatorWalls, BilinearAbsorbingWallsDrainEnergyAndUseMagnitudes)
     EXPECT_FALSE(model.wallFeedback);
 }
 
+// Turning the room by half a turn swaps the walls left/right and top/bottom
+// and maps mode (m, n) onto (-1)^(m+n) times itself: the wall coupling must
+// treat opposite walls alike.
+TEST(ResonatorWalls, HalfTurnedRoomGivesTheTurnedField)
+{
+    struct Walls {
+        double left, right, top, bottom;
+    };
+    const Walls cases[] = {{0.5, 1.0, 1.0, 1.0}, {1.0, 1.0, 0.2, 1.0}, {0.3, 1.0, 0.6, 1.0}, {0.9, 0.1, 0.4, 0.7}};
+    for (int discretization : {1, 2}) {
+        for (const Walls& w : cases) {
+            QuietEngine quiet;
+            SimulationModel model, turned;
+            for (SimulationModel* m : {&model, &turned}) {
+                makeSmallRectangle(*m);
+                m->discretization = discretization;
+            }
+            hitAt(model, 2.0, 3.0);
+            hitAt(turned, 8.0, 7.0);
+            model.reflectionLeft = w.left;
+            model.reflectionRight = w.right;
+            model.reflectionTop = w.top;
+            model.reflectionBottom = w.bottom;
+            turned.reflectionLeft = w.right;
+            turned.reflectionRight = w.left;
+            turned.reflectionTop = w.bottom;
+            turned.reflectionBottom = w.top;
+            ASSERT_EQ(prepareOn(model, 8, 8), 0);
+            ASSERT_EQ(prepareOn(turned, 8, 8), 0);
+            ASSERT_TRUE(model.wallFeedback);
+            double change = 0.0, scale = 0.0;
+            for (int k = 0; k < 300; ++k) {
+                model.step(nullptr);
+                turned.step(nullptr);
+            }
+            SimulationModel rigid;
+            makeSmallRectangle(rigid);
+            rigid.discretization = discretization;
+            hitAt(rigid, 2.0, 3.0);
+            ASSERT_EQ(prepareOn(rigid, 8, 8), 0);
+            for (int k = 0; k < 300; ++k)
+                rigid.step(nullptr);
+            for (int h = 0; h < model.harmonicCount; ++h) {
+                const Harmonic& harmonic = model.harmonics[h];
+                const double sign = ((harmonic.m + harmonic.n) & 1) ? -1.0 : 1.0;
+                ASSERT_NEAR(turned.state[h], sign * model.state[h], 1e-9 * (1.0 + std::fabs(model.state[h])))
+                    << "discretization " << discretization << " walls " << w.left << " " << w.right << " " << w.top
+                    << " " << w.bottom << " harmonic (" << harmonic.m << ", " << harmonic.n << ")";
+                change += std::fabs(model.state[h] - rigid.state[h]);
+                scale += std::fabs(rigid.state[h]);
+            }
+            // The walls did act.
+            EXPECT_GT(change, 1e-3 * scale);
+        }
+    }
+}
+
 TEST(ResonatorDiagnostics, RemainingEnergyIsReportedEveryHundredSteps)
 {
     QuietEngine quiet;

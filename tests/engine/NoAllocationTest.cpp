@@ -1,0 +1,92 @@
+// The running engine must not allocate: every array is sized by prepare.
+// The global allocation functions of this test program count their calls
+// while a test asks them to.
+
+#include "EngineFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+bool counting = false;
+long allocations = 0;
+
+void* allocate(std::size_t size)
+{
+    if (counting)
+        ++allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace enginetest;
+
+namespace {
+
+struct Scenario {
+    const char* name;
+    int shape;
+    int discretization;
+    int columns;
+    int rows;
+};
+
+class RunningEngine : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(RunningEngine, StepAndSynthesizeAllocateNothing)
+{
+    const Scenario s = GetParam();
+    QuietEngine quiet;
+    SimulationModel model;
+    if (s.shape == 2)
+        makeSmallCircle(model);
+    else
+        makeSmallRectangle(model);
+    model.shape = s.shape;
+    model.discretization = s.discretization;
+    model.reflectionLeft = 0.4; // wall feedback on
+    model.excitationCount = 2;
+    model.outputCount = 3;
+    for (int o = 0; o < 3; ++o) {
+        model.outputs[o].physics = o;
+        model.outputs[o].radius = 4.0;
+    }
+    ASSERT_EQ(prepareOn(model, s.columns, s.rows), 0);
+    ASSERT_GT(model.harmonicCount, 10);
+    model.excitations[0].deliveryFlags = Excitation::DeliveringGenerator;
+
+    const double inputs[2] = {0.3, -0.2};
+    // The energy line of every 100th step is text and may allocate; the
+    // steps in between must not.
+    model.step(inputs);
+    allocations = 0;
+    counting = true;
+    for (int k = 1; k < 100; ++k) {
+        model.step(inputs);
+        if (k % 10 == 0)
+            model.synthesize();
+    }
+    counting = false;
+    EXPECT_EQ(allocations, 0) << s.name;
+    EXPECT_EQ(model.sampleCounter, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, RunningEngine,
+                         ::testing::Values(Scenario{"rectangle", 1, 1, 8, 6}, Scenario{"bilinear", 1, 2, 8, 6},
+                                           Scenario{"triangle", 3, 1, 8, 8}, Scenario{"circle", 2, 1, 5, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -53,9 +53,19 @@ bool SoundFile::openRead(const std::string& path)
     return true;
 }
 
+int SoundFile::writableFormat(int format)
+{
+    // WAV keeps 8-bit samples unsigned; the signed code (the one documents
+    // store for "8 bits") is written as the unsigned type WAV can hold.
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && (format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_S8)
+        return (format & ~SF_FORMAT_SUBMASK) | SF_FORMAT_PCM_U8;
+    return format;
+}
+
 bool SoundFile::openWrite(const std::string& path, int sampleRate, int channels, int format)
 {
     close();
+    format = writableFormat(format);
     SF_INFO sfInfo{};
     sfInfo.samplerate = sampleRate;
     sfInfo.channels = channels;
@@ -65,6 +75,9 @@ bool SoundFile::openWrite(const std::string& path, int sampleRate, int channels,
         error_ = sf_strerror(nullptr);
         return false;
     }
+    // Samples beyond full scale are held at full scale, not wrapped around
+    // to the opposite sign.
+    sf_command(handle, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     handle_ = handle;
     info_ = {0, sampleRate, channels, format, 0, 0};
     return true;

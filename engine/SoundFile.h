@@ -26,9 +26,13 @@ public:
 
     /// Opens `path` for reading; fills info(). False on failure.
     bool openRead(const std::string& path);
-    /// Creates `path` for writing with the given rate, channels and format code.
+    /// Creates `path` for writing with the given rate, channels and format
+    /// code; a WAV code with signed 8-bit samples is written unsigned.
     bool openWrite(const std::string& path, int sampleRate, int channels, int format);
     void close();
+
+    /// The format code a file is actually written with for `format`.
+    static int writableFormat(int format);
 
     bool isOpen() const { return handle_ != nullptr; }
     const SoundFileInfo& info() const { return info_; }

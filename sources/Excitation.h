@@ -65,10 +65,13 @@ public:
 
     // ---- Run-time state ----
     SoundFile soundFile;
+    SoundFileInfo fileInfo;          // of the wave file as opened
     int64_t filePosition = 0;        // frames
     int bufferFill = 0;
     int bufferPos = 0;
     int framePos = 0;
+    int frameFill = 0;               // frames of the last read that frameBuffer holds
+    bool dataEnded = false;          // the closing 0 of the wave file is in sampleBuffer
     double phaseAccumulator = 1.0;
     double frameStep = 1.0;          // file frames per simulation sample
     double effectiveAmplitude = 1.0;
@@ -85,4 +88,11 @@ public:
 
     /// Number of samples placed in sampleBuffer (sample-and-hold resampling).
     int fillBuffer();
+
+private:
+    void copySettings(const Excitation& other);
+    void resetRunState();
+    void releaseBuffers();
+    int openWaveFile();
+    double pulseSample(long long k) const;
 };

@@ -1,18 +1,441 @@
-// PLACEHOLDER: replaced by the real implementation.
 #include "OutputPoint.h"
+
+#include "UserInteraction.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <utility>
+
+namespace {
+
+const char* const errorCaption = "Error !!!";
+
+// Full scale is ±1.0; normalised outputs peak a little below it.
+constexpr double headroom = 0.7;
+
+std::string outputName(int index)
+{
+    return index >= 0 ? "Output " + std::to_string(index + 1) : std::string("An output");
+}
+
+double channelScale(const OutputPoint& source, double globalMax, double globalMin)
+{
+    double peak = 0.0;
+    switch (source.normalize) {
+    case 0:
+        return headroom;
+    case 1:
+        peak = std::max(source.maxValue, -source.minValue);
+        break;
+    case 2:
+        peak = std::max(globalMax, -globalMin);
+        break;
+    default:
+        return 0.0;
+    }
+    return peak > 0.0 ? headroom / peak : 0.0;
+}
+
+} // namespace
+
 OutputPoint::OutputPoint() : channels{-1} {}
-OutputPoint::OutputPoint(const OutputPoint& other) { copyFrom(other); }
-OutputPoint& OutputPoint::operator=(const OutputPoint& other) { copyFrom(other); return *this; }
-OutputPoint::OutputPoint(OutputPoint&&) noexcept = default;
-OutputPoint& OutputPoint::operator=(OutputPoint&&) noexcept = default;
-OutputPoint::~OutputPoint() = default;
-void OutputPoint::copyFrom(const OutputPoint&) {}
-int OutputPoint::setOutputTable(int, OutputPoint*) { return 0; }
-int OutputPoint::open(int, double) { return 0; }
-void OutputPoint::putSample(double) {}
-void OutputPoint::flush(bool) {}
-void OutputPoint::close() {}
-void OutputPoint::addChannel(int, int) {}
-int OutputPoint::removeChannel(int) { return -1; }
-int OutputPoint::moveChannel(int, int) { return -1; }
-int OutputPoint::findChannel(int) const { return -1; }
+
+OutputPoint::OutputPoint(const OutputPoint& other) : OutputPoint()
+{
+    copyFrom(other);
+}
+
+OutputPoint& OutputPoint::operator=(const OutputPoint& other)
+{
+    copyFrom(other);
+    return *this;
+}
+
+OutputPoint::OutputPoint(OutputPoint&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+OutputPoint& OutputPoint::operator=(OutputPoint&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    finishOwnFile();
+    copySettings(other);
+    bufferLength = other.bufferLength;
+    outputTable = other.outputTable;
+    tableCapacity = other.tableCapacity;
+    minValue = other.minValue;
+    maxValue = other.maxValue;
+    previousValue = other.previousValue;
+    integral = other.integral;
+    samplePeriod = other.samplePeriod;
+    sampleBuffer = std::move(other.sampleBuffer);
+    bufferCount = other.bufferCount;
+    soundFile = std::move(other.soundFile);
+    frameArray = std::move(other.frameArray);
+    // The record left behind holds no samples and no file any more.
+    other.sampleBuffer.clear();
+    other.frameArray.clear();
+    other.bufferCount = 0;
+    other.soundFile.close();
+    return *this;
+}
+
+OutputPoint::~OutputPoint()
+{
+    finishOwnFile();
+}
+
+void OutputPoint::copySettings(const OutputPoint& other)
+{
+    destination = other.destination;
+    output = other.output;
+    channelCount = other.channelCount;
+    channels = other.channels;
+    normalize = other.normalize;
+    physics = other.physics;
+    x = other.x;
+    y = other.y;
+    radius = other.radius;
+    phase = other.phase;
+    fileName = other.fileName;
+    format = other.format;
+}
+
+void OutputPoint::copyFrom(const OutputPoint& other)
+{
+    if (this == &other)
+        return;
+    finishOwnFile();
+    copySettings(other);
+    bufferCount = 0;
+}
+
+int OutputPoint::setOutputTable(int capacity, OutputPoint* table)
+{
+    tableCapacity = std::max(capacity, 0);
+    outputTable = table;
+    return 0;
+}
+
+int OutputPoint::listLength() const
+{
+    return std::clamp(channelCount, 0, static_cast<int>(channels.size()));
+}
+
+void OutputPoint::trimList()
+{
+    channelCount = listLength();
+    channels.resize(static_cast<size_t>(channelCount));
+}
+
+int OutputPoint::indexInTable(const OutputPoint* record) const
+{
+    if (!outputTable || tableCapacity <= 0)
+        return -1;
+    const std::less<const OutputPoint*> before;
+    if (before(record, outputTable) || !before(record, outputTable + tableCapacity))
+        return -1;
+    return static_cast<int>(record - outputTable);
+}
+
+OutputPoint* OutputPoint::channelSource(int entry) const
+{
+    if (entry == -1)
+        return const_cast<OutputPoint*>(this);
+    if (entry >= 0 && outputTable && entry < tableCapacity)
+        return outputTable + entry;
+    return nullptr;
+}
+
+OutputPoint* OutputPoint::owner() const
+{
+    if (!outputTable || output < 0 || output >= tableCapacity)
+        return nullptr;
+    OutputPoint* record = outputTable + output;
+    if (record == this || record->destination == 0)
+        return nullptr;
+    return record;
+}
+
+bool OutputPoint::checkJoin() const
+{
+    const int self = indexInTable(this);
+    const OutputPoint* file = owner();
+    if (!file) {
+        UserInteraction::current().error(errorCaption,
+            outputName(self) + " is joined to the sound file of output " + std::to_string(output + 1)
+                + ", which is not an output in use with its own file.");
+        return false;
+    }
+    if (self < 0 || file->findChannel(self) < 0) {
+        UserInteraction::current().error(errorCaption,
+            outputName(self) + " is joined to the sound file of output " + std::to_string(output + 1)
+                + ", but that file has no channel for it.");
+        return false;
+    }
+    return true;
+}
+
+bool OutputPoint::checkChannels()
+{
+    const int self = indexInTable(this);
+    trimList();
+    // Outputs that are not in use any more drop out of the file.
+    std::erase_if(channels, [this](int entry) { return entry != -1 && !(entry >= 0 && outputTable && entry < tableCapacity); });
+    channelCount = static_cast<int>(channels.size());
+    if (channels.empty()) {
+        UserInteraction::current().error(errorCaption,
+            "The sound file " + fileName + " of " + outputName(self) + " has no channel left.");
+        return false;
+    }
+    for (int entry : channels) {
+        if (entry < 0 || outputTable + entry == this)
+            continue;
+        const OutputPoint& source = outputTable[entry];
+        if (self < 0 || source.destination != 0 || source.output != self) {
+            UserInteraction::current().error(errorCaption,
+                outputName(entry) + " is a channel of the sound file " + fileName + " of output "
+                    + (self >= 0 ? std::to_string(self + 1) : std::string("?")) + " but is not joined to it.");
+            return false;
+        }
+    }
+    return true;
+}
+
+int OutputPoint::open(int newBufferLength, double newSamplePeriod)
+{
+    finishOwnFile();
+    bufferCount = 0;
+    std::vector<double>().swap(frameArray);
+
+    if (newBufferLength < 1) {
+        UserInteraction::current().error(errorCaption,
+            "The buffer length for output sound files must be at least one sample.");
+        return -1;
+    }
+    const double rate = std::isfinite(newSamplePeriod) && newSamplePeriod > 0.0
+        ? std::floor(1.0 / newSamplePeriod + 0.49) : 0.0;
+    if (!(rate >= 1.0 && rate <= INT_MAX)) {
+        UserInteraction::current().error(errorCaption,
+            "The sample interval of the simulation gives no valid sample rate for the sound file " + fileName + ".");
+        return -1;
+    }
+    try {
+        sampleBuffer.assign(static_cast<size_t>(newBufferLength), 0.0);
+    } catch (const std::exception&) {
+        return -1;
+    }
+    bufferLength = newBufferLength;
+    samplePeriod = newSamplePeriod;
+    maxValue = minValue = previousValue = integral = 0.0;
+
+    if (destination == 0)
+        return checkJoin() ? 0 : -1;
+    if (channelCount <= 0)
+        return 0;
+
+    if (!checkChannels())
+        return -1;
+    try {
+        frameArray.assign(static_cast<size_t>(bufferLength) * static_cast<size_t>(channelCount), 0.0);
+    } catch (const std::exception&) {
+        return -1;
+    }
+    if (!soundFile.openWrite(fileName, static_cast<int>(rate), channelCount, format)) {
+        UserInteraction::current().error(errorCaption,
+            "The sound file " + fileName + " could not be created:\n" + soundFile.errorText());
+        return -1;
+    }
+    return 0;
+}
+
+void OutputPoint::putSample(double value)
+{
+    if (physics > 0) {
+        integral += samplePeriod * previousValue;
+        previousValue = value;
+        value = integral;
+    }
+    if (value > maxValue)
+        maxValue = value;
+    if (value < minValue)
+        minValue = value;
+
+    const int capacity = static_cast<int>(sampleBuffer.size());
+    if (capacity == 0)
+        return;
+    if (bufferCount >= capacity) {
+        flush(true);
+        // Only an output whose file cannot take its samples gets here.
+        if (bufferCount >= capacity)
+            bufferCount = 0;
+    }
+    sampleBuffer[static_cast<size_t>(bufferCount)] = value;
+    ++bufferCount;
+    if (bufferCount >= capacity)
+        flush(false);
+}
+
+void OutputPoint::flush(bool final)
+{
+    if (destination == 0) {
+        if (bufferCount <= 0)
+            return;
+        if (OutputPoint* file = owner())
+            file->flush(final);
+        return;
+    }
+    writeBlock(final, false);
+}
+
+void OutputPoint::writeBlock(bool final, bool ownOnly)
+{
+    const int channelsInFile = listLength();
+    auto sourceOf = [&](int c) -> OutputPoint* {
+        const int entry = channels[static_cast<size_t>(c)];
+        return ownOnly && entry != -1 ? nullptr : channelSource(entry);
+    };
+
+    int frames = bufferCount;
+    if (final) {
+        for (int c = 0; c < channelsInFile; ++c)
+            if (const OutputPoint* source = sourceOf(c))
+                frames = std::max(frames, source->bufferCount);
+    } else {
+        // A shared file is written when this output and all its sources have a full block.
+        if (frames < static_cast<int>(sampleBuffer.size()))
+            return;
+        for (int c = 0; c < channelsInFile; ++c)
+            if (const OutputPoint* source = sourceOf(c); source && source->bufferCount < frames)
+                return;
+    }
+    if (frames <= 0)
+        return;
+
+    double globalMax = 0.0;
+    double globalMin = 0.0;
+    for (int c = 0; c < channelsInFile; ++c) {
+        if (const OutputPoint* source = sourceOf(c)) {
+            globalMax = std::max(globalMax, source->maxValue);
+            globalMin = std::min(globalMin, source->minValue);
+        }
+    }
+
+    const int chunk = channelsInFile > 0 ? static_cast<int>(frameArray.size() / static_cast<size_t>(channelsInFile)) : 0;
+    if (soundFile.isOpen() && chunk > 0) {
+        for (int start = 0; start < frames; start += chunk) {
+            const int count = std::min(chunk, frames - start);
+            for (int c = 0; c < channelsInFile; ++c) {
+                const OutputPoint* source = sourceOf(c);
+                const double scale = source ? channelScale(*source, globalMax, globalMin) : 0.0;
+                // A source with fewer samples than the block is silent for the rest of it.
+                const int available = source ? std::min(source->bufferCount, static_cast<int>(source->sampleBuffer.size())) : 0;
+                for (int j = 0; j < count; ++j) {
+                    const int i = start + j;
+                    const double value = i < available ? scale * source->sampleBuffer[static_cast<size_t>(i)] : 0.0;
+                    frameArray[static_cast<size_t>(j) * static_cast<size_t>(channelsInFile) + static_cast<size_t>(c)]
+                        = std::isfinite(value) ? value : 0.0;
+                }
+            }
+            soundFile.writeFrames(frameArray.data(), count);
+        }
+    }
+
+    consume(frames);
+    for (int c = 0; c < channelsInFile; ++c) {
+        OutputPoint* source = sourceOf(c);
+        if (!source || source == this)
+            continue;
+        bool seen = false;
+        for (int earlier = 0; earlier < c && !seen; ++earlier)
+            seen = sourceOf(earlier) == source;
+        if (!seen)
+            source->consume(frames);
+    }
+}
+
+void OutputPoint::consume(int count)
+{
+    const int available = std::min(bufferCount, static_cast<int>(sampleBuffer.size()));
+    const int taken = std::clamp(count, 0, available);
+    const int left = available - taken;
+    if (left > 0)
+        std::memmove(sampleBuffer.data(), sampleBuffer.data() + taken, static_cast<size_t>(left) * sizeof(double));
+    bufferCount = left;
+}
+
+void OutputPoint::finishOwnFile()
+{
+    // Other records may already be gone here, so only this output's own
+    // samples are written; channels of joined outputs stay silent.
+    if (soundFile.isOpen())
+        writeBlock(true, true);
+    soundFile.close();
+}
+
+void OutputPoint::close()
+{
+    flush(true);
+    soundFile.close();
+}
+
+int OutputPoint::findChannel(int source) const
+{
+    const int length = listLength();
+    for (int i = 0; i < length; ++i)
+        if (channels[static_cast<size_t>(i)] == source)
+            return i;
+    return -1;
+}
+
+void OutputPoint::addChannel(int source, int position)
+{
+    if (destination == 0 || source < -1)
+        return;
+    trimList();
+    if (channels.empty())
+        channels.push_back(-1);
+    channelCount = static_cast<int>(channels.size());
+    if (findChannel(source) >= 0)
+        return;
+    const int newCount = channelCount + 1;
+    if (position < 0 || position >= newCount)
+        channels.push_back(source);
+    else
+        channels.insert(channels.begin() + position, source);
+    channelCount = newCount;
+}
+
+int OutputPoint::removeChannel(int source)
+{
+    if (destination == 0)
+        return -1;
+    const int position = findChannel(source);
+    if (position < 0)
+        return -1;
+    trimList();
+    channels.erase(channels.begin() + position);
+    channelCount = static_cast<int>(channels.size());
+    return 0;
+}
+
+int OutputPoint::moveChannel(int source, int position)
+{
+    if (destination == 0)
+        return -1;
+    const int from = findChannel(source);
+    if (from < 0)
+        return -1;
+    trimList();
+    const int last = channelCount - 1;
+    const int to = position < 0 || position > last ? last : position;
+    channels.erase(channels.begin() + from);
+    channels.insert(channels.begin() + to, source);
+    return 0;
+}

@@ -41,7 +41,8 @@ public:
     int destination = 1;             // 1 own file, 0 channel of output `output`'s file
     int output = -1;
     int channelCount = 1;
-    std::vector<int> channels;       // source per channel: -1 this output, k output k
+    std::vector<int> channels;       // source per channel: -1 this output, k output k;
+                                     // the first channelCount entries are the list
     double radius = 0.0;             // polar position, 0 … 10
     double phase = 0.0;              // rad
     double x = 5.0;                  // 0 … 10
@@ -61,4 +62,18 @@ public:
     std::vector<double> sampleBuffer;
     int bufferCount = 0;
     SoundFile soundFile;
+    std::vector<double> frameArray;  // interleaved frames of one block, allocated by open
+
+private:
+    void copySettings(const OutputPoint& other);
+    int listLength() const;
+    void trimList();
+    int indexInTable(const OutputPoint* record) const;
+    OutputPoint* channelSource(int entry) const;
+    OutputPoint* owner() const;
+    bool checkJoin() const;
+    bool checkChannels();
+    void writeBlock(bool final, bool ownOnly);
+    void consume(int count);
+    void finishOwnFile();
 };

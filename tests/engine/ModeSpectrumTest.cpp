@@ -20,7 +20,7 @@ namespace {
 constexpr double exactPi = std::numbers::pi;
 constexpr int sampleCount = 8192;
 
-// What rule O hands to output `o` after a step: its weights times the bank.
+// What output `o` must receive after a step: its weights times the bank.
 double recorded(const SimulationModel& model, int o)
 {
     double value = 0.0;
@@ -29,20 +29,31 @@ double recorded(const SimulationModel& model, int o)
     return value;
 }
 
-// Strikes the room once through excitation 0 and records output 0.
+// Strikes the room once through excitation 0 and returns what output 0
+// received; its buffer holds every sample, so nothing reaches the file.
 std::vector<double> strikeAndRecord(SimulationModel& model)
 {
-    std::vector<double> signal;
+    TemporaryDirectory directory;
+    OutputPoint& output = model.outputs[0];
+    output.fileName = directory.file("recorded.wav");
+    EXPECT_EQ(output.open(sampleCount + 1, model.samplePeriod), 0);
+    EXPECT_EQ(output.sampleBuffer.size(), static_cast<size_t>(sampleCount + 1));
+
     Excitation& e = model.excitations[0];
     const double one = 1.0;
-    e.deliveryFlags = Excitation::DeliveringImpulse;
-    model.step(&one);
-    e.deliveryFlags = 0;
-    signal.push_back(recorded(model, 0));
-    while (static_cast<int>(signal.size()) < sampleCount) {
+    for (int k = 0; k < sampleCount; ++k) {
+        e.deliveryFlags = k == 0 ? Excitation::DeliveringImpulse : 0;
         model.step(&one);
-        signal.push_back(recorded(model, 0));
+        EXPECT_EQ(output.bufferCount, k + 1);
+        if (output.bufferCount != k + 1)
+            break;
+        const double expected = recorded(model, 0);
+        EXPECT_NEAR(output.sampleBuffer[k], expected, 1e-12 * (1.0 + std::fabs(expected))) << "sample " << k;
     }
+    std::vector<double> signal(output.sampleBuffer.begin(), output.sampleBuffer.begin() + output.bufferCount);
+    signal.resize(sampleCount, 0.0);
+    output.bufferCount = 0; // nothing of this run is to be written
+    output.close();
     return signal;
 }
 

@@ -15,19 +15,28 @@ public:
     OutputPoint& operator=(const OutputPoint& other);
     OutputPoint(OutputPoint&&) noexcept;
     OutputPoint& operator=(OutputPoint&&) noexcept;
+    /// Writes this output's own buffered samples and closes its file. It
+    /// never reads other records (they may be gone): channels of joined
+    /// outputs stay silent for that last block, so call close() on every
+    /// output in use first.
     ~OutputPoint();
 
-    /// Writes out and closes its own file, then takes over the settings of `other`.
+    /// Finishes its own file as the destructor does, then takes over the settings of `other`.
     void copyFrom(const OutputPoint& other);
-    /// Tells the output the model's output array (for shared files).
+    /// Tells the output the outputs in use: `capacity` records from `table`.
     int setOutputTable(int capacity, OutputPoint* table);
-    /// Prepares a run; 0, or -1 when the buffer or the file cannot be had.
+    /// Prepares a run; 0, or -1 (with a message) when the buffer or the file
+    /// cannot be had or the file sharing reaches outside the outputs in use:
+    /// a joined output needs an own-file owner in use that lists it, and a
+    /// listed source must be an output in use joined to this one.
     int open(int bufferLength, double samplePeriod);
     /// Records one sample.
     void putSample(double value);
-    /// Writes the buffered samples (a shared file waits for all its channels unless final).
+    /// Writes the buffered samples (a shared file waits for all its channels
+    /// unless final; a final block is as long as its longest channel, shorter
+    /// ones are silent at its end).
     void flush(bool final);
-    /// Writes what is buffered and closes the file.
+    /// Writes what is buffered, for a shared file all channels, and closes the file.
     void close();
 
     void addChannel(int output, int position);

@@ -21,9 +21,10 @@ public:
 
     /// Takes over every setting, bufferLength and samplePeriod; resets the run-time state.
     void copyFrom(const Excitation& other);
-    /// Prepares a run; 0, or -1 when a buffer or the wave file cannot be had.
+    /// Prepares a run; 0, or -1 (with a message) when a buffer or the wave
+    /// file cannot be had, or the sample interval or buffer length is unusable.
     int open(int bufferLength, double samplePeriod);
-    /// The next input sample of all sources set.
+    /// The next input sample of all sources set; never infinite or NaN.
     double nextSample();
     /// Remembers the wave-file position and closes the file.
     void suspend();

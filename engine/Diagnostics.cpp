@@ -32,18 +32,22 @@ void Diagnostics::print(const char* format, ...)
         va_end(copy);
         return;
     }
-    std::string text;
+    // Lines that fit the stack buffer reach the sink without allocating, so
+    // the energy line of a running step costs no heap.
+    std::string longText;
+    std::string_view text;
     if (static_cast<size_t>(length) < sizeof stackBuffer) {
-        text.assign(stackBuffer, static_cast<size_t>(length));
+        text = std::string_view(stackBuffer, static_cast<size_t>(length));
     } else {
-        text.resize(static_cast<size_t>(length) + 1);
-        std::vsnprintf(text.data(), text.size(), format, copy);
-        text.resize(static_cast<size_t>(length));
+        longText.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(longText.data(), longText.size(), format, copy);
+        longText.resize(static_cast<size_t>(length));
+        text = longText;
     }
     va_end(copy);
 
     if (sink())
         sink()(text);
     else
-        std::fputs(text.c_str(), stderr);
+        std::fwrite(text.data(), 1, text.size(), stderr);
 }

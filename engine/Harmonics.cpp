@@ -45,9 +45,10 @@ int SimulationModel::computeHarmonics()
         maxOrderX = orderBound;
     if (maxOrderY > orderBound - 1)
         maxOrderY = orderBound;
-    // Negative orders would index outside the wall and transform arrays.
-    minOrderX = std::max(minOrderX, 0);
-    minOrderY = std::max(minOrderY, 0);
+    // Negative orders would index outside the wall and transform arrays;
+    // orders past the bound would overflow while the rows are walked.
+    minOrderX = std::clamp(minOrderX, 0, orderBound);
+    minOrderY = std::clamp(minOrderY, 0, orderBound);
 
     long long upper = maxHarmonics;
     if (harmonicsChoice == 2)

@@ -1,6 +1,7 @@
 #include "SimulationModel.h"
 
 #include "Diagnostics.h"
+#include "ModelValidation.h"
 #include "UserInteraction.h"
 
 #include <algorithm>
@@ -180,7 +181,7 @@ int SimulationModel::prepare()
             resonators *= meshGrid->rows;
         else if (shape != 1 && shape != 3)
             resonators *= meshVertexCount;
-        if (resonators < 0 || resonators > static_cast<long long>(state.max_size()))
+        if (resonators < 0 || resonators > resonatorLimit(*this))
             return -1;
         allocateResonators(static_cast<int>(resonators));
 

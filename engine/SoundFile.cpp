@@ -83,11 +83,15 @@ bool SoundFile::openWrite(const std::string& path, int sampleRate, int channels,
     return true;
 }
 
-void SoundFile::close()
+bool SoundFile::close()
 {
-    if (handle_)
-        sf_close(sf(handle_));
+    if (!handle_)
+        return true;
+    const int result = sf_close(sf(handle_));
     handle_ = nullptr;
+    if (result != 0)
+        error_ = sf_error_number(result);
+    return result == 0;
 }
 
 int64_t SoundFile::seek(int64_t frame)
@@ -115,5 +119,8 @@ int64_t SoundFile::writeFrames(const double* buffer, int64_t frames)
 {
     if (!handle_ || frames <= 0)
         return 0;
-    return sf_writef_double(sf(handle_), buffer, frames);
+    const int64_t written = sf_writef_double(sf(handle_), buffer, frames);
+    if (written < frames)
+        error_ = sf_strerror(sf(handle_));
+    return written;
 }

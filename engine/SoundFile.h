@@ -29,14 +29,15 @@ public:
     /// Creates `path` for writing with the given rate, channels and format
     /// code; a WAV code with signed 8-bit samples is written unsigned.
     bool openWrite(const std::string& path, int sampleRate, int channels, int format);
-    void close();
+    /// False when the library could not finish the file (its header, say).
+    bool close();
 
     /// The format code a file is actually written with for `format`.
     static int writableFormat(int format);
 
     bool isOpen() const { return handle_ != nullptr; }
     const SoundFileInfo& info() const { return info_; }
-    /// libsndfile's text for the last failure.
+    /// libsndfile's text for the last failure, a short write included.
     const std::string& errorText() const { return error_; }
 
     /// Seeks to an absolute frame; the new position or -1.

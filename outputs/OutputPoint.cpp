@@ -1,5 +1,6 @@
 #include "OutputPoint.h"
 
+#include "ModelValidation.h"
 #include "UserInteraction.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <utility>
 
@@ -78,6 +80,7 @@ OutputPoint& OutputPoint::operator=(OutputPoint&& other) noexcept
     bufferCount = other.bufferCount;
     soundFile = std::move(other.soundFile);
     frameArray = std::move(other.frameArray);
+    writeFailed = other.writeFailed;
     // The record left behind holds no samples and no file any more.
     other.sampleBuffer.clear();
     other.frameArray.clear();
@@ -212,11 +215,18 @@ int OutputPoint::open(int newBufferLength, double newSamplePeriod)
 {
     finishOwnFile();
     bufferCount = 0;
+    writeFailed = false;
     std::vector<double>().swap(frameArray);
 
     if (newBufferLength < 1) {
         UserInteraction::current().error(errorCaption,
             "The buffer length for output sound files must be at least one sample.");
+        return -1;
+    }
+    if (newBufferLength > RunLimits::kMaxBufferLength) {
+        UserInteraction::current().error(errorCaption,
+            "The buffer length for output sound files must be at most "
+                + std::to_string(RunLimits::kMaxBufferLength) + " samples.");
         return -1;
     }
     const double rate = std::isfinite(newSamplePeriod) && newSamplePeriod > 0.0
@@ -242,8 +252,10 @@ int OutputPoint::open(int newBufferLength, double newSamplePeriod)
 
     if (!checkChannels())
         return -1;
+    // Blocks of many channels are written in shorter pieces.
+    const long long frames = std::clamp<long long>(RunLimits::kMaxFrameValues / channelCount, 1, bufferLength);
     try {
-        frameArray.assign(static_cast<size_t>(bufferLength) * static_cast<size_t>(channelCount), 0.0);
+        frameArray.assign(static_cast<size_t>(frames) * static_cast<size_t>(channelCount), 0.0);
     } catch (const std::exception&) {
         return -1;
     }
@@ -328,7 +340,8 @@ void OutputPoint::writeBlock(bool final, bool ownOnly)
     }
 
     const int chunk = channelsInFile > 0 ? static_cast<int>(frameArray.size() / static_cast<size_t>(channelsInFile)) : 0;
-    if (soundFile.isOpen() && chunk > 0) {
+    // After a short write the file is incomplete whatever follows.
+    if (soundFile.isOpen() && chunk > 0 && !writeFailed) {
         for (int start = 0; start < frames; start += chunk) {
             const int count = std::min(chunk, frames - start);
             for (int c = 0; c < channelsInFile; ++c) {
@@ -343,7 +356,10 @@ void OutputPoint::writeBlock(bool final, bool ownOnly)
                         = std::isfinite(value) ? value : 0.0;
                 }
             }
-            soundFile.writeFrames(frameArray.data(), count);
+            if (soundFile.writeFrames(frameArray.data(), count) < count) {
+                writeFailed = true;
+                break;
+            }
         }
     }
 
@@ -376,13 +392,46 @@ void OutputPoint::finishOwnFile()
     // samples are written; channels of joined outputs stay silent.
     if (soundFile.isOpen())
         writeBlock(true, true);
-    soundFile.close();
+    closeFile();
 }
 
 void OutputPoint::close()
 {
     flush(true);
+    closeFile();
+}
+
+void OutputPoint::discard()
+{
+    bufferCount = 0;
+    if (!soundFile.isOpen())
+        return;
     soundFile.close();
+    removeFile();
+}
+
+void OutputPoint::closeFile()
+{
+    if (!soundFile.isOpen())
+        return;
+    if (!soundFile.close())
+        writeFailed = true;
+    if (!writeFailed)
+        return;
+    // A file that lacks samples must not pass for a complete recording.
+    removeFile();
+    UserInteraction::current().error(errorCaption,
+        "The sound file " + fileName + " could not be written completely:\n" + soundFile.errorText()
+            + "\nThe incomplete file was removed.");
+}
+
+void OutputPoint::removeFile() const
+{
+    // Only a file this output created; a device or pipe named as the
+    // destination stays.
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(fileName, ignored))
+        std::filesystem::remove(fileName, ignored);
 }
 
 int OutputPoint::findChannel(int source) const

@@ -37,7 +37,11 @@ public:
     /// ones are silent at its end).
     void flush(bool final);
     /// Writes what is buffered, for a shared file all channels, and closes the file.
+    /// A file that could not be written completely is removed, with a message.
     void close();
+    /// Closes the file without writing and removes it: a run that could not
+    /// start leaves no recording behind.
+    void discard();
 
     void addChannel(int output, int position);
     int removeChannel(int output);
@@ -72,6 +76,7 @@ public:
     int bufferCount = 0;
     SoundFile soundFile;
     std::vector<double> frameArray;  // interleaved frames of one block, allocated by open
+    bool writeFailed = false;        // a block was not written in full since open
 
 private:
     void copySettings(const OutputPoint& other);
@@ -85,4 +90,6 @@ private:
     void writeBlock(bool final, bool ownOnly);
     void consume(int count);
     void finishOwnFile();
+    void closeFile();
+    void removeFile() const;
 };

@@ -1,5 +1,6 @@
 #include "Excitation.h"
 
+#include "ModelValidation.h"
 #include "UserInteraction.h"
 
 #include <algorithm>
@@ -212,6 +213,12 @@ int Excitation::openWaveFile()
             "The buffer length for excitation wave files must be at least one sample.");
         return -1;
     }
+    if (bufferLength > RunLimits::kMaxBufferLength) {
+        UserInteraction::current().error(errorCaption,
+            "The buffer length for excitation wave files must be at most "
+                + std::to_string(RunLimits::kMaxBufferLength) + " samples.");
+        return -1;
+    }
     try {
         sampleBuffer.assign(static_cast<size_t>(bufferLength), 0.0);
     } catch (const std::bad_alloc&) {
@@ -231,8 +238,10 @@ int Excitation::openWaveFile()
     if (channel < 0)
         channel = 0;
 
+    // A file of many channels is read in shorter blocks.
+    const long long frames = std::clamp<long long>(RunLimits::kMaxFrameValues / fileInfo.channels, 1, bufferLength);
     try {
-        frameBuffer.assign(static_cast<size_t>(bufferLength) * static_cast<size_t>(fileInfo.channels), 0.0);
+        frameBuffer.assign(static_cast<size_t>(frames) * static_cast<size_t>(fileInfo.channels), 0.0);
     } catch (const std::bad_alloc&) {
         soundFile.close();
         releaseBuffers();
@@ -351,23 +360,25 @@ int Excitation::fillBuffer()
 {
     const int length = bufferLength;
     const int channels = std::max(fileInfo.channels, 1);
-    if (length < 1 || sampleBuffer.size() != static_cast<size_t>(length)
-        || frameBuffer.size() != static_cast<size_t>(length) * static_cast<size_t>(channels))
+    // Frames one read delivers: bufferLength, or fewer for many channels.
+    const int frames = static_cast<int>(frameBuffer.size() / static_cast<size_t>(channels));
+    if (length < 1 || frames < 1 || sampleBuffer.size() != static_cast<size_t>(length)
+        || frameBuffer.size() != static_cast<size_t>(frames) * static_cast<size_t>(channels))
         return 0;
     const size_t column = static_cast<size_t>(std::clamp(channel, 0, channels - 1));
 
-    framePos = std::clamp(framePos, 0, length);
-    frameFill = std::clamp(frameFill, 0, length);
+    framePos = std::clamp(framePos, 0, frames);
+    frameFill = std::clamp(frameFill, 0, frames);
     double held = sampleBuffer[static_cast<size_t>(length - 1)];
     // Only the frames of the last read count: after a short read the rest
     // of frameBuffer still holds frames that were used already.
     int remaining = std::max(frameFill - framePos, 0);
     int i = 0;
     while (i < length) {
-        if (framePos >= length) {
+        if (framePos >= frames) {
             remaining = 0;
             if (soundFile.isOpen()) {
-                remaining = static_cast<int>(std::max<int64_t>(soundFile.readFrames(frameBuffer.data(), length), 0));
+                remaining = static_cast<int>(std::clamp<int64_t>(soundFile.readFrames(frameBuffer.data(), frames), 0, frames));
                 if (remaining == 0) {
                     soundFile.close();
                     frameBuffer[0] = 0.0;
@@ -377,7 +388,7 @@ int Excitation::fillBuffer()
             frameFill = remaining;
             framePos = 0;
         }
-        while (phaseAccumulator >= 1.0 && framePos < length) {
+        while (phaseAccumulator >= 1.0 && framePos < frames) {
             if (remaining < 1) {
                 sampleBuffer[static_cast<size_t>(i)] = 0.0;
                 ++i;

@@ -1,6 +1,7 @@
 #include "Renderer.h"
 
 #include "MatlabExport.h"
+#include "ModelValidation.h"
 #include "SimulationModel.h"
 #include "UserInteraction.h"
 
@@ -68,6 +69,12 @@ std::unique_ptr<MeshGrid> buildMeshGrid(const SimulationModel& model, int resolu
 RenderResult renderModel(const SimulationModel& edited, const RenderSettings& settings,
                          const RenderProgress& progress)
 {
+    // Refused before anything is built or any file is touched.
+    const std::string problem = runProblem(edited, settings.resolution, settings.aspectRatio,
+                                           settings.excitationBufferLength, settings.outputBufferLength);
+    if (!problem.empty())
+        return failed(RenderNotPrepared, problem);
+
     RenderInteraction interaction(settings.keepRate);
     SimulationModel running;
     running.copyFrom(edited);
@@ -80,9 +87,12 @@ RenderResult renderModel(const SimulationModel& edited, const RenderSettings& se
 
     const double requestedRate = running.sampleRate;
     const int prepared = running.prepare();
-    if (prepared != 0)
-        return failed(RenderNotPrepared, prepared == -1 ? "The model could not be prepared: out of memory."
-                                                        : "The model could not be prepared.");
+    if (prepared != 0) {
+        const std::string reason = preparationProblem(running);
+        return failed(RenderNotPrepared, !reason.empty() ? reason
+                                         : prepared == -1 ? "The model could not be prepared: out of memory."
+                                                          : "The model could not be prepared.");
+    }
 
     RenderResult result;
     result.harmonics = running.harmonicCount;
@@ -105,7 +115,9 @@ RenderResult renderModel(const SimulationModel& edited, const RenderSettings& se
     for (int o = 0; o < outputsInUse; ++o) {
         if (running.outputs[o].open(outputBuffer, running.samplePeriod) != 0) {
             const std::string name = running.outputs[o].fileName;
-            running.closeOutputs();
+            // The files already created would pass for empty recordings.
+            for (int k = 0; k < o; ++k)
+                running.outputs[k].discard();
             return failed(RenderNotPrepared, "Output " + std::to_string(o) + " could not be opened"
                               + (running.outputs[o].destination == 1 ? " (file \"" + name + "\")" : "") + "."
                               + (interaction.messages.empty() ? "" : "\n" + interaction.messages));
@@ -150,5 +162,9 @@ RenderResult renderModel(const SimulationModel& edited, const RenderSettings& se
     }
 
     running.closeOutputs();
+    for (int o = 0; o < outputsInUse; ++o) {
+        if (running.outputs[o].writeFailed)
+            return failed(RenderWriteFailed, interaction.messages);
+    }
     return result;
 }

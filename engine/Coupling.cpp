@@ -48,6 +48,10 @@ double areaProfile(const Excitation& e, const Harmonic& h, double sizeX, double 
         // A paraboloid of radius 0 has no extent: its limit is pi·rho/2 = 0.
         if (kappa == 0.0 || rho == 0.0)
             return pi * rho / 2.0;
+        // For a tiny disc the difference below cancels to rounding noise,
+        // which the division then blows up; the limit holds to rounding there.
+        if (pi * rho * kappa < 1e-6)
+            return pi * rho / 2.0;
         return 4.0 * (2.0 * ::j1(pi * rho * kappa) / (kappa * rho) - pi * ::j0(pi * rho * kappa))
             / (kappa * kappa * pi * pi * rho);
     default:

@@ -72,7 +72,11 @@ int SimulationModel::computeHarmonics()
     const int rounds = std::max(maxHarmonics, 0);
 
     if (shape == 1 || shape == 3) {
-        const double limit = 157.91367040840274 * cutoffFrequency * cutoffFrequency;
+        // Rows whose orders are used up carry the key `unreached`; a limit
+        // below it (also for a cut-off that is not a number) keeps every
+        // choice inside the order range.
+        const double wanted = 157.91367040840274 * cutoffFrequency * cutoffFrequency;
+        const double limit = wanted < 0.5 * unreached ? wanted : 0.5 * unreached;
         const auto testAt = [&](int m, int n) {
             const double kx = n * pi / sizeX;
             const double ky = m * pi / sizeY;
@@ -131,7 +135,9 @@ int SimulationModel::computeHarmonics()
             }
         }
     } else if (shape == 2) {
-        const double limit = 157.91367 * cutoffFrequency * cutoffFrequency;
+        // As above: nothing beyond the Bessel tables is chosen.
+        const double wanted = 157.91367 * cutoffFrequency * cutoffFrequency;
+        const double limit = wanted < 0.5 * unreached ? wanted : 0.5 * unreached;
         const auto testAt = [&](int m, int n) {
             const double k = besselZeros[m][n] / radius;
             return test(k * k);

@@ -13,6 +13,12 @@
 
 namespace {
 
+// Lengths above a thousand kilometres and amplitudes above a million only
+// overflow the field: sound files are normalised, and the room's modes
+// would lie far below one hertz.
+constexpr double kMaxLength = 1e6;    // m
+constexpr double kMaxAmplitude = 1e6;
+
 std::string number(double value)
 {
     char text[40];
@@ -45,6 +51,16 @@ bool finite(double value)
     return std::isfinite(value);
 }
 
+bool length(double metres)
+{
+    return metres > 0.0 && metres <= kMaxLength;
+}
+
+bool amplitude(double value)
+{
+    return std::fabs(value) <= kMaxAmplitude;
+}
+
 // Positions are tenths of the room: 0 is one wall, 10 the other.
 bool inRoom(double position)
 {
@@ -71,13 +87,16 @@ std::string physicsProblem(const SimulationModel& m)
         return "The frequency-dependent damping (model/physics/damping3/value) must be 0 or more" + is(m.damping3);
 
     if (m.shape == 2) {
-        if (!finite(m.radius) || !(m.radius > 0.0))
-            return "The radius of the room (model/physics/size/radius) must be above 0 m" + is(m.radius);
+        if (!length(m.radius))
+            return "The radius of the room (model/physics/size/radius) must lie above 0 m and at most 1e+06 m"
+                + is(m.radius);
     } else {
-        if (!finite(m.sizeX) || !(m.sizeX > 0.0))
-            return "The length of the room in x1 (model/physics/size/x) must be above 0 m" + is(m.sizeX);
-        if (!finite(m.sizeY) || !(m.sizeY > 0.0))
-            return "The length of the room in x2 (model/physics/size/y) must be above 0 m" + is(m.sizeY);
+        if (!length(m.sizeX))
+            return "The length of the room in x1 (model/physics/size/x) must lie above 0 m and at most 1e+06 m"
+                + is(m.sizeX);
+        if (!length(m.sizeY))
+            return "The length of the room in x2 (model/physics/size/y) must lie above 0 m and at most 1e+06 m"
+                + is(m.sizeY);
     }
     return {};
 }
@@ -176,8 +195,9 @@ std::string excitationProblem(const SimulationModel& m, const Excitation& e, int
             return who + "its position x (point/x) must lie in 0 to 10" + is(e.x);
         if (!inRoom(e.y))
             return who + "its position y (point/y) must lie in 0 to 10" + is(e.y);
-        if (e.circ && (!finite(e.circRadius) || !(e.circRadius > 0.0)))
-            return who + "the radius of its circular area (type/radius/value) must be above 0 m" + is(e.circRadius);
+        if (e.circ && !length(e.circRadius))
+            return who + "the radius of its circular area (type/radius/value) must lie above 0 m and at most 1e+06 m"
+                + is(e.circRadius);
     }
 
     if (e.impulse) {
@@ -190,14 +210,16 @@ std::string excitationProblem(const SimulationModel& m, const Excitation& e, int
         if (e.trainActive && e.trainLength < 1)
             return who + "the impulse repetition (impulse/train/length) must be at least 1 sample"
                 + is(e.trainLength);
-        if (!finite(e.impulseAmplitude))
-            return who + "the impulse amplitude (impulse/amplification) must be a number" + is(e.impulseAmplitude);
+        if (!amplitude(e.impulseAmplitude))
+            return who + "the impulse amplitude (impulse/amplification) must lie in -1e+06 to 1e+06"
+                + is(e.impulseAmplitude);
     }
     if (e.generator) {
         if (!finite(e.frequency))
             return who + "the generator frequency (generator/frequency) must be a number" + is(e.frequency);
-        if (!finite(e.generatorAmplitude))
-            return who + "the generator amplitude (generator/amplitude) must be a number" + is(e.generatorAmplitude);
+        if (!amplitude(e.generatorAmplitude))
+            return who + "the generator amplitude (generator/amplitude) must lie in -1e+06 to 1e+06"
+                + is(e.generatorAmplitude);
         if (!finite(e.generatorPhase))
             return who + "the generator phase (generator/phase) must be a number" + is(e.generatorPhase);
         if (!finite(e.generatorDelay))
@@ -209,8 +231,8 @@ std::string excitationProblem(const SimulationModel& m, const Excitation& e, int
         if (e.samplePeriodType == 2 && (!finite(e.filePeriod) || !(e.filePeriod > 0.0)))
             return who + "the sample interval of its wave file (file/sampleperiod/value) must be above 0 s"
                 + is(e.filePeriod);
-        if (!finite(e.fileAmplification))
-            return who + "the amplification of its wave file (file/amplification) must be a number"
+        if (!amplitude(e.fileAmplification))
+            return who + "the amplification of its wave file (file/amplification) must lie in -1e+06 to 1e+06"
                 + is(e.fileAmplification);
     }
     return {};

@@ -28,6 +28,7 @@ struct RenderSettings {
     long long frames = -1;           // steps; negative: use seconds
     double seconds = 1.0;            // simulated time when frames < 0
     bool keepRate = false;           // answer the aliasing question "NO"
+    int threads = 0;                 // threads that step the model; 0: all cores
     std::string matlabFile;          // empty: no export
     bool matlabComments = true;
     bool matlabPlotting = true;
@@ -40,6 +41,7 @@ struct RenderResult {
     int harmonics = 0;
     long long steps = 0;
     double sampleRate = 0.0;         // of the running model, after the aliasing check
+    double prepareSeconds = 0.0;     // time prepare took
     double wallSeconds = 0.0;        // stepping time only
     double realTimeFactor = 0.0;     // simulated seconds per wall second
     bool rateChanged = false;

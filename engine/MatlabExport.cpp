@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -130,11 +131,17 @@ std::string matlabScript(const SimulationModel& model, bool comments, bool plott
 
 bool writeMatlabScript(const SimulationModel& model, const std::string& path, bool comments, bool plotting)
 {
+    const std::string text = matlabScript(model, comments, plotting);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file)
         return false;
-    const std::string text = matlabScript(model, comments, plotting);
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
     file.close();
-    return !file.fail();
+    if (!file.fail())
+        return true;
+    // A script cut short (a full disk) must not pass for the field.
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(path, ignored))
+        std::filesystem::remove(path, ignored);
+    return false;
 }

@@ -10,6 +10,7 @@ class SimulationModel;
 /// outside the room; circles the vertex positions and values as vectors.
 std::string matlabScript(const SimulationModel& model, bool comments, bool plotting);
 
-/// Writes matlabScript() to `path`; false when the file cannot be written.
+/// Writes matlabScript() to `path`; false when the file cannot be written,
+/// and then no incomplete file is left behind.
 bool writeMatlabScript(const SimulationModel& model, const std::string& path, bool comments,
                        bool plotting);

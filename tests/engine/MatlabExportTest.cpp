@@ -59,6 +59,24 @@ TEST(MatlabExport, HeaderAndPlottingFrameTheMatrix)
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
+TEST(MatlabExport, ScriptCutShortIsNotLeftBehind)
+{
+    const SimulationModel model = smallRectangle({1, 2, 3, 4, 5, 6});
+    TemporaryDirectory dir;
+    const std::string path = dir.file("field.m");
+    {
+        FileSizeLimit disk(100); // less than the header
+        EXPECT_FALSE(writeMatlabScript(model, path, true, true));
+    }
+    EXPECT_FALSE(std::ifstream(path).good());
+    EXPECT_FALSE(writeMatlabScript(model, dir.file("no/such/dir/field.m"), true, true));
+    ASSERT_TRUE(writeMatlabScript(model, path, true, true));
+    std::ifstream written(path);
+    std::stringstream text;
+    text << written.rdbuf();
+    EXPECT_EQ(text.str(), matlabScript(model, true, true));
+}
+
 TEST(MatlabExport, UnpreparedCircleWritesEmptyVectors)
 {
     SimulationModel model;

@@ -37,6 +37,21 @@ public:
     std::string text;
 };
 
+/// Files of this process may grow to `bytes` at most while the object
+/// lives: writes beyond fail as on a full disk (the signal the kernel would
+/// send is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long long previous_;
+    void (*previousHandler_)(int);
+};
+
 /// A fresh empty directory below the system's temporary directory, removed
 /// with the object.
 class TemporaryDirectory {

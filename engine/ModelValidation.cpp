@@ -13,10 +13,12 @@
 
 namespace {
 
-// Lengths above a thousand kilometres and amplitudes above a million only
-// overflow the field: sound files are normalised, and the room's modes
-// would lie far below one hertz.
-constexpr double kMaxLength = 1e6;    // m
+// Rooms from a micrometre to a thousand kilometres: below, the squared
+// wave numbers of the harmonics overflow; above, the area of the room does,
+// with modes far below one hertz. Amplitudes above a million only overflow
+// the field, as sound files are normalised.
+constexpr double kMinRoomLength = 1e-6; // m
+constexpr double kMaxLength = 1e6;      // m
 constexpr double kMaxAmplitude = 1e6;
 
 std::string number(double value)
@@ -56,6 +58,11 @@ bool length(double metres)
     return metres > 0.0 && metres <= kMaxLength;
 }
 
+bool roomLength(double metres)
+{
+    return metres >= kMinRoomLength && metres <= kMaxLength;
+}
+
 bool amplitude(double value)
 {
     return std::fabs(value) <= kMaxAmplitude;
@@ -87,16 +94,13 @@ std::string physicsProblem(const SimulationModel& m)
         return "The frequency-dependent damping (model/physics/damping3/value) must be 0 or more" + is(m.damping3);
 
     if (m.shape == 2) {
-        if (!length(m.radius))
-            return "The radius of the room (model/physics/size/radius) must lie above 0 m and at most 1e+06 m"
-                + is(m.radius);
+        if (!roomLength(m.radius))
+            return "The radius of the room (model/physics/size/radius) must lie in 1e-06 to 1e+06 m" + is(m.radius);
     } else {
-        if (!length(m.sizeX))
-            return "The length of the room in x1 (model/physics/size/x) must lie above 0 m and at most 1e+06 m"
-                + is(m.sizeX);
-        if (!length(m.sizeY))
-            return "The length of the room in x2 (model/physics/size/y) must lie above 0 m and at most 1e+06 m"
-                + is(m.sizeY);
+        if (!roomLength(m.sizeX))
+            return "The length of the room in x1 (model/physics/size/x) must lie in 1e-06 to 1e+06 m" + is(m.sizeX);
+        if (!roomLength(m.sizeY))
+            return "The length of the room in x2 (model/physics/size/y) must lie in 1e-06 to 1e+06 m" + is(m.sizeY);
     }
     return {};
 }

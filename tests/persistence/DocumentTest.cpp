@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -233,4 +234,43 @@ TEST(Mero3KDoc, AFailedSaveLeavesTheOldFileAsItWas)
     EXPECT_FALSE(doc.saveAs(QString::fromStdString(dir.path().string())));
     EXPECT_FALSE(doc.saveAs(path(dir, "no/such/folder.m3k")));
     EXPECT_FALSE(doc.saveAs(QString()));
+}
+
+TEST(Mero3KDoc, SaveOnAFullDiskKeepsTheOldFileAndLeavesNoTemporaryFile)
+{
+    TemporaryDirectory dir;
+    Mero3KDoc doc;
+    doc.reset();
+    const std::string name = dir.file("kept.m3k");
+    writeBytes(name, "old contents");
+    {
+        FileSizeLimit disk(1000); // a document takes about 4 KB
+        EXPECT_FALSE(doc.saveAs(QString::fromStdString(name)));
+    }
+    EXPECT_EQ(fileBytes(name), "old contents");
+    EXPECT_NE(doc.lastError().text().toStdString().find("kept.m3k"), std::string::npos);
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        ++files;
+    EXPECT_EQ(files, 1) << "a temporary file was left behind";
+
+    EXPECT_TRUE(doc.save()); // room again: the same document is written
+    EXPECT_NE(fileBytes(name), "old contents");
+}
+
+TEST(Mero3KDoc, SaveWhereNoFileCanBeMadeIsRefused)
+{
+    TemporaryDirectory dir;
+    Mero3KDoc doc;
+    doc.reset();
+    const std::string plain = dir.file("plain");
+    writeBytes(plain, "x");
+    for (const std::string& name : {plain + "/under-a-file.m3k", std::string("/proc/version/x.m3k"),
+                                    std::string("/proc/new.m3k")}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(doc.saveAs(QString::fromStdString(name)));
+        EXPECT_FALSE(doc.lastError().reason.isEmpty());
+        EXPECT_FALSE(std::filesystem::exists(name));
+    }
+    EXPECT_EQ(fileBytes(plain), "x");
 }

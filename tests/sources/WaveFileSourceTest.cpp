@@ -1,4 +1,5 @@
 #include "Excitation.h"
+#include "ModelValidation.h"
 #include "SoundFile.h"
 #include "TestSupport.h"
 
@@ -303,6 +304,7 @@ TEST_F(ExcitationWaveFile, OpenRefusesBuffersAndIntervalsThatCannotWork)
         {"zero manual interval", 16, 0.0},
         {"negative manual interval", 16, -0.001},
         {"manual interval not a number", 16, NAN},
+        {"buffer beyond the limit", RunLimits::kMaxBufferLength + 1, 1.0 / rate},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,4 +340,38 @@ TEST_F(ExcitationWaveFile, CopyAndMoveLeaveNoSourceOfTheirOwnOpen)
         EXPECT_DOUBLE_EQ(moved.nextSample(), frameValue(j, 0)) << "the moved source continues, sample " << j;
     for (int j = 0; j < 12; ++j)
         EXPECT_EQ(running.nextSample(), 0.0) << "the source left behind is empty"; // NOLINT(bugprone-use-after-move)
+}
+
+TEST_F(ExcitationWaveFile, FileOfManyChannelsIsReadInShorterBlocksSampleForSample)
+{
+    // 300 channels at a buffer of 4000 frames would need 1.2 million values
+    // per read; the source reads fewer frames at a time and delivers the
+    // same samples, across a pause as well.
+    constexpr int channels = 300;
+    constexpr int frames = 5000;
+    const std::string path = directory.file("wide.wav");
+    {
+        SoundFile file;
+        ASSERT_TRUE(file.openWrite(path, 44100, channels, 0x10006)) << file.errorText();
+        std::vector<double> data;
+        for (int i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+                data.push_back(frameValue(i, c));
+        ASSERT_EQ(file.writeFrames(data.data(), frames), frames);
+    }
+    Excitation excitation = waveSource(path, 1);
+    excitation.channel = channels - 1;
+    ASSERT_EQ(excitation.open(4000, 1.0 / rate), 0);
+    EXPECT_LE(excitation.frameBuffer.size(), static_cast<size_t>(RunLimits::kMaxFrameValues));
+    EXPECT_EQ(excitation.frameBuffer.size() % channels, 0u);
+
+    const int count = frames / 2 + 10;
+    for (int j = 0; j < count; ++j) {
+        if (j == 1234) {
+            excitation.suspend();
+            ASSERT_EQ(excitation.resume(), 0);
+        }
+        ASSERT_DOUBLE_EQ(excitation.nextSample(), expectedSample(j, 2.0, frames, channels - 1)) << "sample " << j;
+    }
+    EXPECT_TRUE(user.errors.empty());
 }

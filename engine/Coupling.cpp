@@ -226,9 +226,8 @@ void SimulationModel::initRectangularBilinear()
     }
 }
 
-void SimulationModel::initCircularResonator(int resonator, const Harmonic& harmonic, double ringFactor)
+double SimulationModel::circularResonatorValues(const Harmonic& harmonic, double ringFactor, double* weights) const
 {
-    const size_t r = static_cast<size_t>(resonator);
     const bool tabled = harmonic.m >= 0 && harmonic.m < besselTableSize && harmonic.n >= 0 && harmonic.n < besselTableSize;
     const double k = tabled ? besselZeros[harmonic.m][harmonic.n] / 10.0 : 0.0;
     const double T = samplePeriod;
@@ -236,20 +235,46 @@ void SimulationModel::initCircularResonator(int resonator, const Harmonic& harmo
     const double onset = std::exp(harmonic.sigma * T) * std::sin(harmonic.omega * T) * harmonic.weight * excitationScale;
     const double base = tabled ? onset * ringFactor : 0.0;
 
-    state[r] = 0.0;
-    previousState[r] = 0.0;
+    double initial = 0.0;
     const int excitationArrays = excitationsInUse();
     for (int e = 0; e < excitationArrays; ++e) {
         const Excitation& excitation = excitations[static_cast<size_t>(e)];
         const double positional = std::cos(harmonic.m * excitation.phase) * ::jn(harmonic.m, k * excitation.radius);
         if (excitation.initial)
-            state[r] += base * positional;
+            initial += base * positional;
         if (excitation.area)
-            state[r] += base;
-        excitationWeights[static_cast<size_t>(e)][r] = hasSource(excitation) ? base * positional : 0.0;
+            initial += base;
+        weights[e] = hasSource(excitation) ? base * positional : 0.0;
     }
+    return initial;
+}
 
-    const ImpulseInvariant c = impulseInvariant(harmonic, T);
+double SimulationModel::circularRingFactor(const Harmonic& harmonic, double ringRadius)
+{
+    const bool tabled = harmonic.m >= 0 && harmonic.m < besselTableSize && harmonic.n >= 0 && harmonic.n < besselTableSize;
+    if (!tabled)
+        return 0.0;
+    return ::jn(harmonic.m, besselZeros[harmonic.m][harmonic.n] / 10.0 * ringRadius);
+}
+
+void SimulationModel::initCircularResonator(int resonator, const Harmonic& harmonic, double ringFactor)
+{
+    const size_t r = static_cast<size_t>(resonator);
+    const int excitationArrays = excitationsInUse();
+    // At most a few excitations: their weights pass through a small buffer.
+    double buffer[16];
+    std::vector<double> many;
+    double* weights = buffer;
+    if (excitationArrays > 16) {
+        many.resize(static_cast<size_t>(excitationArrays));
+        weights = many.data();
+    }
+    state[r] = circularResonatorValues(harmonic, ringFactor, weights);
+    previousState[r] = 0.0;
+    for (int e = 0; e < excitationArrays; ++e)
+        excitationWeights[static_cast<size_t>(e)][r] = weights[e];
+
+    const ImpulseInvariant c = impulseInvariant(harmonic, samplePeriod);
     coefA1[r] = c.a1;
     coefA2[r] = c.a2;
     coefB[r] = c.b;

@@ -98,17 +98,51 @@ int SimulationModel::computeHarmonics()
                     }
                 }
             }
-            for (int round = 0; round < rounds && static_cast<int>(harmonics.size()) < limitCount; ++round) {
-                int best = 0;
-                for (int m = 1; m < rectangularOrders; ++m) {
-                    if (key[m] > 0.0 && key[m] < key[best])
-                        best = m;
+            if (referenceKernels) {
+                for (int round = 0; round < rounds && static_cast<int>(harmonics.size()) < limitCount; ++round) {
+                    int best = 0;
+                    for (int m = 1; m < rectangularOrders; ++m) {
+                        if (key[m] > 0.0 && key[m] < key[best])
+                            best = m;
+                    }
+                    if (key[best] >= limit)
+                        break;
+                    append(best, next[best]);
+                    next[best] += 1;
+                    key[best] = next[best] >= rectangularOrders ? unreached : testAt(best, next[best]);
                 }
-                if (key[best] >= limit)
-                    break;
-                append(best, next[best]);
-                next[best] += 1;
-                key[best] = next[best] >= rectangularOrders ? unreached : testAt(best, next[best]);
+            } else {
+                // The scan above takes row 0 while its key is not above 0, and
+                // otherwise the smallest key above 0, the lowest row among
+                // equal keys. A heap of the rows with keys above 0, ordered by
+                // (key, row), finds the same row. Only the chosen row's key
+                // changes, so a row leaves the heap for good once its key is
+                // not above 0 (row 0 is then taken without the heap).
+                const auto later = [&key](int a, int b) { return key[a] > key[b] || (key[a] == key[b] && a > b); };
+                std::vector<int> heap;
+                heap.reserve(rectangularOrders);
+                for (int m = 0; m < rectangularOrders; ++m) {
+                    if (key[m] > 0.0)
+                        heap.push_back(m);
+                }
+                std::make_heap(heap.begin(), heap.end(), later);
+                for (int round = 0; round < rounds && static_cast<int>(harmonics.size()) < limitCount; ++round) {
+                    const bool fromHeap = key[0] > 0.0;
+                    const int best = fromHeap ? heap.front() : 0;
+                    if (key[best] >= limit)
+                        break;
+                    if (fromHeap) {
+                        std::pop_heap(heap.begin(), heap.end(), later);
+                        heap.pop_back();
+                    }
+                    append(best, next[best]);
+                    next[best] += 1;
+                    key[best] = next[best] >= rectangularOrders ? unreached : testAt(best, next[best]);
+                    if (key[best] > 0.0) {
+                        heap.push_back(best);
+                        std::push_heap(heap.begin(), heap.end(), later);
+                    }
+                }
             }
         } else if (harmonicsChoice == 2) {
             int m = minOrderY;
@@ -170,17 +204,47 @@ int SimulationModel::computeHarmonics()
             }
             computeCircularFrequencies(static_cast<int>(candidates.size()), candidates.data());
             const double omegaLimit = 6.2831853 * cutoffFrequency;
-            for (int round = 0; round < rounds && static_cast<int>(harmonics.size()) < limitCount; ++round) {
-                size_t best = 0;
-                for (size_t i = 1; i < candidates.size(); ++i) {
-                    if (candidates[i].omega < omegaLimit
-                        && std::fabs(candidates[i].weight) > std::fabs(candidates[best].weight))
-                        best = i;
+            if (referenceKernels) {
+                for (int round = 0; round < rounds && static_cast<int>(harmonics.size()) < limitCount; ++round) {
+                    size_t best = 0;
+                    for (size_t i = 1; i < candidates.size(); ++i) {
+                        if (candidates[i].omega < omegaLimit
+                            && std::fabs(candidates[i].weight) > std::fabs(candidates[best].weight))
+                            best = i;
+                    }
+                    if (!(std::fabs(candidates[best].weight) > 0.0))
+                        break;
+                    append(candidates[best].m, candidates[best].n);
+                    candidates[best].weight = 0.0;
                 }
-                if (!(std::fabs(candidates[best].weight) > 0.0))
-                    break;
-                append(candidates[best].m, candidates[best].n);
-                candidates[best].weight = 0.0;
+            } else {
+                // The scan above starts every round at candidate 0 whatever its
+                // frequency; a later candidate below the limit replaces it only
+                // with a strictly larger |weight|. The candidates below the
+                // limit sorted by |weight| (stable: earlier first among equals)
+                // give the same choices one after the other.
+                std::vector<int> order;
+                for (size_t i = 1; i < candidates.size(); ++i) {
+                    if (candidates[i].omega < omegaLimit && std::fabs(candidates[i].weight) > 0.0)
+                        order.push_back(static_cast<int>(i));
+                }
+                std::stable_sort(order.begin(), order.end(), [&candidates](int a, int b) {
+                    return std::fabs(candidates[static_cast<size_t>(a)].weight)
+                        > std::fabs(candidates[static_cast<size_t>(b)].weight);
+                });
+                size_t next = 0;
+                for (int round = 0; round < rounds && static_cast<int>(harmonics.size()) < limitCount; ++round) {
+                    const double first = std::fabs(candidates[0].weight);
+                    const bool fromOrder = next < order.size()
+                        && std::fabs(candidates[static_cast<size_t>(order[next])].weight) > first;
+                    const size_t best = fromOrder ? static_cast<size_t>(order[next]) : 0;
+                    if (!(std::fabs(candidates[best].weight) > 0.0))
+                        break;
+                    append(candidates[best].m, candidates[best].n);
+                    candidates[best].weight = 0.0;
+                    if (fromOrder)
+                        ++next;
+                }
             }
         } else if (harmonicsChoice == 2 && maxOrderY > 0) {
             int m = 0;

@@ -3,6 +3,7 @@
 
 #include "Diagnostics.h"
 #include "SimulationModel.h"
+#include "StepEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -295,6 +296,70 @@ void SimulationModel::computeBilinearWallFeed()
     }
 }
 
+void SimulationModel::computeBilinearWallFeedDirect()
+{
+    // Summed over i, every row of the double loop's table is a term of i
+    // alone, times the parity sign of j, plus the diagonal term at i = j.
+    // With w_i = 2 for i = 0 (the doubling after i = 0) and 1 otherwise:
+    //   FL[j] = w_j·3X·L[j] + A          FR[j] = w_j·3X·R[j] + (−1)^j·A
+    //   FT[j] = 3Y·Tp[j] + B             FB[j] = 3Y·Bt[j] + (−1)^j·B
+    //   A = Σ_i w_i·(Tp[i] − 2·L[i] + (−1)^i·(Bt[i] − 2·R[i]))
+    //   B = Σ_i (L[i] − 2·Tp[i] + (−1)^i·(R[i] − 2·Bt[i]))
+    // (diagonal terms only for j < X), FT[0] and FB[0] doubled.
+    const int X = wallOrdersX;
+    const int Y = wallOrdersY;
+    for (int n = 0; n < X; ++n) {
+        wallSumTop[static_cast<size_t>(n)] *= wallCoefTop[static_cast<size_t>(n)];
+        wallSumBottom[static_cast<size_t>(n)] *= wallCoefBottom[static_cast<size_t>(n)];
+    }
+    for (int m = 0; m < Y; ++m) {
+        wallSumLeft[static_cast<size_t>(m)] *= wallCoefLeft[static_cast<size_t>(m)];
+        wallSumRight[static_cast<size_t>(m)] *= wallCoefRight[static_cast<size_t>(m)];
+    }
+    std::fill_n(wallFeedLeft.begin(), Y, 0.0);
+    std::fill_n(wallFeedRight.begin(), Y, 0.0);
+    std::fill_n(wallFeedTop.begin(), X, 0.0);
+    std::fill_n(wallFeedBottom.begin(), X, 0.0);
+
+    double A = 0.0;
+    double B = 0.0;
+    for (int i = 0; i < X; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        const double L = wallSumLeft[k];
+        const double R = wallSumRight[k];
+        const double Tp = wallSumTop[k];
+        const double Bt = wallSumBottom[k];
+        const double a = Tp - 2.0 * L + alternating(i) * (Bt - 2.0 * R);
+        A += i == 0 ? 2.0 * a : a;
+        B += L - 2.0 * Tp + alternating(i) * (R - 2.0 * Bt);
+    }
+    const double diagonalX = 3.0 * X;
+    const double diagonalY = 3.0 * Y;
+    for (int j = 0; j < Y; ++j) {
+        const size_t k = static_cast<size_t>(j);
+        const double sign = alternating(j);
+        double FL = A;
+        double FR = sign * A;
+        double FT = B;
+        double FB = sign * B;
+        if (j < X) {
+            const double w = j == 0 ? 2.0 : 1.0;
+            FL += w * diagonalX * wallSumLeft[k];
+            FR += w * diagonalX * wallSumRight[k];
+            FT += diagonalY * wallSumTop[k];
+            FB += diagonalY * wallSumBottom[k];
+        }
+        if (j == 0) {
+            FT *= 2.0;
+            FB *= 2.0;
+        }
+        wallFeedLeft[k] = FL;
+        wallFeedRight[k] = FR;
+        wallFeedTop[k] = FT;
+        wallFeedBottom[k] = FB;
+    }
+}
+
 void SimulationModel::deliverOutputs(int count)
 {
     const int outputArrays = static_cast<int>(std::min(outputWeights.size(), outputs.size()));
@@ -312,6 +377,30 @@ void SimulationModel::deliverOutputs(int count)
 }
 
 void SimulationModel::step(const double* inputs)
+{
+    if (!referenceKernels && stepEngine && stepEngine->usable(*this))
+        stepEngine->step(*this, inputs);
+    else
+        stepReference(inputs);
+}
+
+void SimulationModel::stepBlock(const double* inputs, const unsigned char* delivering, int frames)
+{
+    if (!referenceKernels && stepEngine && stepEngine->usable(*this)) {
+        stepEngine->stepBlock(*this, inputs, delivering, frames);
+        return;
+    }
+    const long stride = static_cast<long>(std::min(excitationWeights.size(), excitations.size()));
+    for (int k = 0; k < frames; ++k)
+        stepReferenceFrame(inputs ? inputs + stride * k : nullptr, delivering && delivering[k] != 0);
+}
+
+void SimulationModel::stepReference(const double* inputs)
+{
+    stepReferenceFrame(inputs, anyExcitationDelivering(excitationArrayCount(inputs)));
+}
+
+void SimulationModel::stepReferenceFrame(const double* inputs, bool delivering)
 {
     const int resonators = resonatorCount();
     // Every array of the bank has R entries; a list longer than the bank is
@@ -353,7 +442,7 @@ void SimulationModel::step(const double* inputs)
         } else {
             std::fill_n(input.begin(), count, 0.0);
         }
-        excitationActive = anyExcitationDelivering(excitationArrays);
+        excitationActive = delivering && excitationArrays > 0;
         if (excitationActive)
             addExcitationInputs(inputs, excitationArrays, count);
         for (int h = 0; h < count; ++h)
@@ -381,14 +470,14 @@ void SimulationModel::step(const double* inputs)
         } else {
             std::fill_n(input.begin(), count, 0.0);
         }
-        excitationActive = anyExcitationDelivering(excitationArrays);
+        excitationActive = delivering && excitationArrays > 0;
         if (excitationActive)
             addExcitationInputs(inputs, excitationArrays, count);
         for (int h = 0; h < count; ++h)
             state[static_cast<size_t>(h)] += input[static_cast<size_t>(h)];
         deliverOutputs(count);
     } else if (shape == 2) {
-        excitationActive = anyExcitationDelivering(excitationArrays);
+        excitationActive = delivering && excitationArrays > 0;
         std::fill(input.begin(), input.end(), 0.0);
         if (excitationActive)
             addExcitationInputs(inputs, excitationArrays, resonators);

@@ -2,12 +2,14 @@
 
 #include "Diagnostics.h"
 #include "ModelValidation.h"
+#include "StepEngine.h"
 #include "UserInteraction.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <new>
+#include <system_error>
 
 SimulationModel::SimulationModel()
     : excitations(static_cast<size_t>(excitationCapacity)),
@@ -39,6 +41,8 @@ void SimulationModel::releasePrepared()
     ringIn.reset();
     ringOut.reset();
     ringLengths = nullptr;
+    if (stepEngine)
+        stepEngine->clear();
 
     harmonics = {};
     state = {};
@@ -174,6 +178,8 @@ int SimulationModel::prepare()
         return -2;
 
     try {
+        if (stepEngine)
+            stepEngine->clear();
         computeHarmonics();
 
         long long resonators = harmonicCount;
@@ -231,14 +237,38 @@ int SimulationModel::prepare()
             if (setUpFieldTransform() != 0)
                 return -1;
         }
+
+        // Threads start here, before any step.
+        if (!stepEngine)
+            stepEngine = std::make_unique<StepEngine>();
+        stepEngine->setThreads(requestedThreads);
+        stepEngine->build(*this);
     } catch (const std::bad_alloc&) {
         return -1;
     } catch (const std::length_error&) {
         return -1;
+    } catch (const std::system_error&) {
+        // No thread could be started: the reference step still works.
+        if (stepEngine)
+            stepEngine->clear();
     }
 
     sampleCounter = 0;
     return 0;
+}
+
+void SimulationModel::setThreadCount(int threads)
+{
+    requestedThreads = std::max(threads, 0);
+    if (stepEngine)
+        stepEngine->setThreads(requestedThreads);
+}
+
+int SimulationModel::threadCount() const
+{
+    if (stepEngine)
+        return stepEngine->threads();
+    return requestedThreads > 0 ? requestedThreads : WorkerPool::hardwareThreads();
 }
 
 int SimulationModel::closeOutputs()

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+class StepEngine;
+
 /// The engine object: the parameters of one model, its excitation and output
 /// records and, once prepared, the harmonics, the resonator bank, the coupling
 /// weights, the wall coupling and the transforms that put the field on the
@@ -32,6 +34,17 @@ public:
     /// Advances every resonator by one sample; `inputs` holds one value per
     /// excitation in use. Each output in use receives its new sample.
     void step(const double* inputs);
+
+    /// Advances `frames` samples at once. `inputs` holds one value per
+    /// excitation in use for each frame, frame after frame; `delivering[k]`
+    /// tells whether any excitation in use delivered in frame k (only then
+    /// do that frame's values count). Outputs receive their samples and the
+    /// energy lines are printed in step order, after the frames are computed.
+    /// Null `inputs` or `delivering`: no excitation counts.
+    void stepBlock(const double* inputs, const unsigned char* delivering, int frames);
+
+    /// The straightforward per-sample step: the oracle of the fast kernels.
+    void stepReference(const double* inputs);
 
     /// Writes the current field as the heights of the mesh grid.
     void synthesize();
@@ -57,6 +70,12 @@ public:
 
     /// Closes the sound file of each output in use; -1 when there is none.
     int closeOutputs();
+
+    /// Threads that step and stepBlock use; 0 (the default) means all cores.
+    /// Results do not depend on it. Threads are started here or by prepare,
+    /// never while stepping.
+    void setThreadCount(int threads);
+    int threadCount() const;
 
     /// Hands over a freshly built mesh grid (the view builds it before prepare).
     void setMeshGrid(std::unique_ptr<MeshGrid> grid);
@@ -149,6 +168,17 @@ public:
     std::vector<Excitation> excitations; // excitationCapacity records
     std::vector<OutputPoint> outputs;    // outputCapacity records
 
+    // ---- Run options (neither copied nor stored) ----
+    /// Run the straightforward code: per-sample step, the harmonics choice
+    /// by a scan of all rows, synthesis without prepared tables.
+    bool referenceKernels = false;
+    /// Instruction set of the fast kernels: -1 the best the processor has,
+    /// 0 baseline x86-64, 1 AVX2 with FMA, 2 AVX-512. Read by prepare.
+    int kernelLevel = -1;
+    /// Steps (or blocks) with fewer resonator updates than this run on the
+    /// calling thread alone.
+    long long minimumParallelWork = 1 << 16;
+
     /// Number of resonators R of the prepared model.
     int resonatorCount() const { return static_cast<int>(state.size()); }
 
@@ -157,6 +187,8 @@ public:
     int outputBlockStart = 0;
 
 private:
+    friend class StepEngine;
+
     // ---- Resonators and time step ----
     bool wallArraysReady() const;
     void prepareWallArrays();
@@ -166,6 +198,9 @@ private:
     void accumulateWallSums(int harmonic);
     void computeImpulseInvariantWallFeed();
     void computeBilinearWallFeed();
+    // The same feed in O(X + Y): the double loop summed in closed form.
+    void computeBilinearWallFeedDirect();
+    void stepReferenceFrame(const double* inputs, bool delivering);
     void feedWallsToInputs(int count);
     void deliverOutputs(int count);
 
@@ -178,15 +213,26 @@ private:
     double circularOutputWeight(const OutputPoint& o, const Harmonic& h) const;
     void initRectangularBank(bool symmetric);
     void initCircularResonator(int resonator, const Harmonic& harmonic, double ringFactor);
+    // Initial value and excitation weights (one per excitation in use) of a
+    // circular resonator whose ring factor is `ringFactor`.
+    double circularResonatorValues(const Harmonic& harmonic, double ringFactor, double* weights) const;
+    // Jm(k·ringRadius) of a circular harmonic, 0 beyond the Bessel tables.
+    static double circularRingFactor(const Harmonic& harmonic, double ringRadius);
     int setUpCircularOutputs();
 
     // ---- Field synthesis ----
     void synthesizeGrid();
     void synthesizeRings();
+    void synthesizeGridReference();
+    void synthesizeRingsReference();
+    void synthesizeReference();
 
     void releasePrepared();
     int allocateResonators(int resonators);
     // Last part of prepare: transform buffers and plans; -1 when they cannot be made.
     int setUpFieldTransform();
     int setUpRingTransforms();
+
+    std::unique_ptr<StepEngine> stepEngine;
+    int requestedThreads = 0;
 };

@@ -2,7 +2,9 @@
 // a 2-D cosine transform for rectangles and triangles, one DFT per ring for
 // circles.
 
+#include "FftwWisdom.h"
 #include "SimulationModel.h"
+#include "StepEngine.h"
 
 #include <algorithm>
 
@@ -24,10 +26,12 @@ int SimulationModel::setUpFieldTransform()
     const size_t size = static_cast<size_t>(columns) * static_cast<size_t>(rows);
     if (!fieldIn.allocate(size) || !fieldOut.allocate(size))
         return -1;
+    FftwWisdom::load();
     fieldPlan = FftwPlan(fftw_plan_r2r_2d(rows, columns, fieldIn.data(), fieldOut.data(), FFTW_REDFT00, FFTW_REDFT00,
                                           FFTW_MEASURE));
     if (!fieldPlan)
         return -1;
+    FftwWisdom::save();
     // Measuring runs the transform on the buffers: cells no harmonic maps to
     // must read 0.
     std::fill_n(fieldIn.data(), size, 0.0);
@@ -60,6 +64,7 @@ int SimulationModel::setUpRingTransforms()
     if (!ringIn.allocate(size) || !ringOut.allocate(size))
         return -1;
     ringPlans.reserve(static_cast<size_t>(plans));
+    FftwWisdom::load();
     for (int q = 0; q < plans; ++q) {
         const int length = ringLengths[1] << q;
         if (length > fieldColumns)
@@ -70,6 +75,7 @@ int SimulationModel::setUpRingTransforms()
         ringPlans.push_back(std::move(plan));
         ringPlanCount = q + 1;
     }
+    FftwWisdom::save();
     for (size_t i = 0; i < size; ++i) {
         ringIn[i][0] = ringIn[i][1] = 0.0;
         ringOut[i][0] = ringOut[i][1] = 0.0;
@@ -77,7 +83,7 @@ int SimulationModel::setUpRingTransforms()
     return setUpCircularOutputs();
 }
 
-void SimulationModel::synthesizeGrid()
+void SimulationModel::synthesizeGridReference()
 {
     const int C = fieldColumns;
     const int Rr = fieldRows;
@@ -119,7 +125,7 @@ void SimulationModel::synthesizeGrid()
     }
 }
 
-void SimulationModel::synthesizeRings()
+void SimulationModel::synthesizeRingsReference()
 {
     const int P = fieldRows;
     if (!ringLengths || ringPlans.empty() || meshGrid->rows != P || ringIn.size() < static_cast<size_t>(fieldColumns))
@@ -161,10 +167,115 @@ void SimulationModel::synthesizeRings()
     }
 }
 
+void SimulationModel::synthesizeReference()
+{
+    if (!meshGrid)
+        return;
+    if (shape == 1 || shape == 3)
+        synthesizeGridReference();
+    else if (shape == 2)
+        synthesizeRingsReference();
+}
+
+void SimulationModel::synthesizeGrid()
+{
+    const int C = fieldColumns;
+    const int Rr = fieldRows;
+    const int count = std::min({harmonicCount, static_cast<int>(harmonics.size()), resonatorCount()});
+    const StepEngine& tables = *stepEngine;
+    if (!fieldPlan || meshGrid->columns != C || meshGrid->rows != Rr || tables.fieldColumns != C
+        || tables.fieldRows != Rr || fieldIn.size() < static_cast<size_t>(C) * static_cast<size_t>(Rr)
+        || static_cast<int>(tables.fieldIndex.size()) != count) {
+        synthesizeGridReference();
+        return;
+    }
+
+    // Where each harmonic goes and with which factor was worked out by prepare.
+    double* in = fieldIn.data();
+    const int* index = tables.fieldIndex.data();
+    const double* factor = tables.fieldFactor.data();
+    const double* value = state.data();
+    for (int h = 0; h < count; ++h) {
+        if (index[h] >= 0)
+            in[index[h]] = factor[h] * value[h];
+    }
+    fieldPlan.execute();
+
+    const double* out = fieldOut.data();
+    if (shape == 1) {
+        const int vertices = std::min({meshVertexCount, meshGrid->vertexCount, C * Rr});
+        float* vertex = meshGrid->vertices.data();
+        for (int i = 0; i < vertices; ++i)
+            vertex[3 * i + 2] = static_cast<float>(out[i]);
+    } else {
+        int vertex = 0;
+        const int vertices = meshGrid->vertexCount;
+        for (int r = 0; r < Rr; ++r) {
+            for (int c = 0; c <= r && c < C && vertex < vertices; ++c, ++vertex)
+                meshGrid->setHeight(vertex, out[static_cast<size_t>(r) * C + c]);
+        }
+    }
+}
+
+void SimulationModel::synthesizeRings()
+{
+    const int P = fieldRows;
+    const int count = std::min(harmonicCount, static_cast<int>(harmonics.size()));
+    const StepEngine& tables = *stepEngine;
+    if (!ringLengths || ringPlans.empty() || meshGrid->rows != P || ringIn.size() < static_cast<size_t>(fieldColumns)
+        || static_cast<long long>(P) * count > resonatorCount()
+        || static_cast<int>(tables.ringBins.size()) != ringPlanCount) {
+        synthesizeRingsReference();
+        return;
+    }
+    for (const std::vector<int>& bins : tables.ringBins) {
+        if (static_cast<int>(bins.size()) != count) {
+            synthesizeRingsReference();
+            return;
+        }
+    }
+
+    for (int i = 0; i < fieldColumns; ++i) {
+        ringIn[static_cast<size_t>(i)][0] = ringIn[static_cast<size_t>(i)][1] = 0.0;
+        ringOut[static_cast<size_t>(i)][0] = ringOut[static_cast<size_t>(i)][1] = 0.0;
+    }
+    double centre = 0.0;
+    for (int h = 0; h < count; ++h)
+        centre += state[static_cast<size_t>(h)];
+    ringIn[0][0] = centre;
+    meshGrid->setHeight(0, centre);
+
+    const int vertices = meshGrid->vertexCount;
+    int vertex = 1;
+    int q = 0;
+    for (int p = 1; p < P; ++p) {
+        const int L = ringLengths[p];
+        if (q >= ringPlanCount || L != (ringLengths[1] << q) || L > fieldColumns)
+            return;
+        for (int i = 0; i < L; ++i)
+            ringIn[static_cast<size_t>(i)][0] = ringIn[static_cast<size_t>(i)][1] = 0.0;
+        // The bin of each angular order on a ring of this length was worked out by prepare.
+        const double* ring = state.data() + static_cast<size_t>(p) * count;
+        const int* bin = tables.ringBins[static_cast<size_t>(q)].data();
+        fftw_complex* in = ringIn.data();
+        for (int h = 0; h < count; ++h)
+            in[bin[h]][0] += ring[h];
+        ringPlans[static_cast<size_t>(q)].execute();
+        for (int j = 0; j < L && vertex < vertices; ++j, ++vertex)
+            meshGrid->setHeight(vertex, ringOut[static_cast<size_t>(j)][0]);
+        if (p + 1 < P && ringLengths[p + 1] > L)
+            ++q;
+    }
+}
+
 void SimulationModel::synthesize()
 {
     if (!meshGrid)
         return;
+    if (referenceKernels || !stepEngine || !stepEngine->usable(*this)) {
+        synthesizeReference();
+        return;
+    }
     if (shape == 1 || shape == 3)
         synthesizeGrid();
     else if (shape == 2)

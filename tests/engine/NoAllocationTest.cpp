@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -82,6 +83,21 @@ TEST_P(RunningEngine, StepAndSynthesizeAllocateNothing)
     counting = false;
     EXPECT_EQ(allocations, 0) << s.name;
     EXPECT_EQ(model.sampleCounter, 100);
+
+    // Blocks on two threads: the threads are started before, here by
+    // setThreadCount, and the blocks themselves allocate nothing.
+    model.setThreadCount(2);
+    model.minimumParallelWork = 0;
+    const std::vector<double> blockInputs(2 * 99, 0.25);
+    const std::vector<unsigned char> delivering(99, 1);
+    model.step(inputs);
+    allocations = 0;
+    counting = true;
+    model.stepBlock(blockInputs.data(), delivering.data(), 99);
+    model.synthesize();
+    counting = false;
+    EXPECT_EQ(allocations, 0) << s.name << " in blocks";
+    EXPECT_EQ(model.sampleCounter, 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, RunningEngine,

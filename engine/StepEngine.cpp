@@ -1,0 +1,716 @@
+#include "StepEngine.h"
+
+#include "Diagnostics.h"
+#include "SimulationModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Fixed partition sizes: they decide the order of every sum, so they must
+// not depend on the number of threads. Chunks are about a sixteenth of a
+// range, between 64 and 1024 resonators.
+constexpr int chunkLimit = 1024;
+constexpr int wallSegmentCount = 8;
+constexpr int wallLength = 1000;
+
+// Excitation values read when no excitation counts.
+const double noSamples[1] = {0.0};
+
+int roundUpToLanes(long long n)
+{
+    return static_cast<int>((n + stepkernels::lanes - 1) / stepkernels::lanes * stepkernels::lanes);
+}
+
+int chunkSizeFor(int length)
+{
+    return std::clamp(roundUpToLanes((static_cast<long long>(length) + 15) / 16), 64, chunkLimit);
+}
+
+} // namespace
+
+StepEngine::StepEngine() = default;
+
+StepEngine::~StepEngine() = default;
+
+void StepEngine::setThreads(int threads)
+{
+    threads_ = threads > 0 ? threads : WorkerPool::hardwareThreads();
+    ensurePool();
+    if (ready_)
+        sizeScratch();
+}
+
+void StepEngine::ensurePool()
+{
+    if (threads_ <= 1) {
+        pool_.reset();
+        return;
+    }
+    if (!pool_ || pool_->threads() != threads_)
+        pool_ = std::make_unique<WorkerPool>(threads_);
+}
+
+void StepEngine::clear()
+{
+    ready_ = false;
+    model_ = nullptr;
+    stepItems_.clear();
+    blockItems_.clear();
+    wallSegments_.clear();
+    slots_.clear();
+    feedM_.clear();
+    feedN_.clear();
+    for (std::vector<double>* ring : {&ringState_, &ringPrevious_, &ringInput_, &ringA1_, &ringA2_, &ringB_, &ringFactors_})
+        *ring = {};
+    ringWeights_.clear();
+    outputPartials_ = {};
+    energyPartials_ = {};
+    wallPartials_ = {};
+    scratch_.clear();
+    fieldIndex.clear();
+    fieldFactor.clear();
+    ringBins.clear();
+}
+
+void StepEngine::sizeScratch()
+{
+    const std::size_t free = stepkernels::freeScratchSize(blockFrames_, excitations_, outputs_, energySlots_);
+    const std::size_t wall = stepkernels::wallScratchSize(excitations_, outputs_);
+    scratch_.assign(static_cast<size_t>(threads_), std::vector<double>(std::max(free, wall), 0.0));
+}
+
+bool StepEngine::build(SimulationModel& model)
+{
+    clear();
+    if (model.shape != 1 && model.shape != 2 && model.shape != 3)
+        return false;
+    const int R = model.resonatorCount();
+    const int N = std::clamp(std::min(model.harmonicCount, static_cast<int>(model.harmonics.size())), 0, R);
+    if (N == 0)
+        return false;
+    for (const std::vector<double>* bank : {&model.state, &model.previousState, &model.coefA1, &model.coefA2,
+                                            &model.coefB, &model.input, &model.previousInput}) {
+        if (static_cast<int>(bank->size()) != R)
+            return false;
+    }
+    const int E = static_cast<int>(std::min(model.excitationWeights.size(), model.excitations.size()));
+    const int O = static_cast<int>(std::min(model.outputWeights.size(), model.outputs.size()));
+    const int outStart = (model.outputBlockStart >= 0 && model.outputBlockStart + N <= R) ? model.outputBlockStart : 0;
+    for (int e = 0; e < E; ++e) {
+        if (static_cast<int>(model.excitationWeights[static_cast<size_t>(e)].size()) != R)
+            return false;
+    }
+    for (int o = 0; o < O; ++o) {
+        if (static_cast<int>(model.outputWeights[static_cast<size_t>(o)].size()) < outStart + N)
+            return false;
+    }
+
+    shape_ = model.shape;
+    harmonics_ = N;
+    resonators_ = R;
+    excitations_ = E;
+    outputs_ = O;
+    outputStart_ = outStart;
+    minimumWork_ = model.minimumParallelWork;
+    kernels_ = &stepkernels::kernels(model.kernelLevel);
+    // Output sums of a block are kept per frame: many outputs, shorter blocks.
+    blockFrames_ = O <= 8 ? 512 : std::max(16, 4096 / O);
+    energySlots_ = blockFrames_ / 100 + 2;
+    excitationPointers_.assign(static_cast<size_t>(E), nullptr);
+    outputPointers_.assign(static_cast<size_t>(O), nullptr);
+
+    const auto addChunks = [](std::vector<Item>& items, int task, int begin, int end, bool listen, bool measure) {
+        const int size = chunkSizeFor(end - begin);
+        for (int b = begin; b < end; b += size)
+            items.push_back(Item{task, b, std::min(end, b + size), listen, measure});
+    };
+
+    stepkernels::FreeTask& bank = tasks_[0];
+    bank = stepkernels::FreeTask{};
+    bank.excitationWeights = excitationPointers_.data();
+    bank.outputWeights = outputPointers_.data();
+    bank.outputs = O;
+    bank.stride = E;
+
+    if (shape_ == 1 || shape_ == 3) {
+        if (N != R)
+            return false;
+        update_ = model.discretization == 1 ? stepkernels::HalfInput : stepkernels::Bilinear;
+        int largestM = 0;
+        int largestN = 0;
+        for (int h = 0; h < N; ++h) {
+            const Harmonic& harmonic = model.harmonics[static_cast<size_t>(h)];
+            if (harmonic.m < 0 || harmonic.m >= wallLength || harmonic.n < 0 || harmonic.n >= wallLength)
+                return false;
+            largestM = std::max(largestM, harmonic.m);
+            largestN = std::max(largestN, harmonic.n);
+        }
+        wallX_ = largestN + 1;
+        wallY_ = largestM + 1;
+        slots_.resize(static_cast<size_t>(N));
+        const auto kind = [](int order) { return order == 0 ? 2 : (order & 1); };
+        for (int h = 0; h < N; ++h) {
+            const Harmonic& harmonic = model.harmonics[static_cast<size_t>(h)];
+            const uint32_t mSlot = static_cast<uint32_t>(harmonic.m + wallY_ * kind(harmonic.n));
+            const uint32_t nSlot = static_cast<uint32_t>(harmonic.n + wallX_ * kind(harmonic.m));
+            slots_[static_cast<size_t>(h)] = mSlot | nSlot << 16;
+        }
+        feedM_.assign(3 * static_cast<size_t>(wallY_), 0.0);
+        feedN_.assign(3 * static_cast<size_t>(wallX_), 0.0);
+        bank.update = update_;
+        addChunks(stepItems_, 0, 0, N, O > 0, true);
+        blockItems_ = stepItems_;
+        for (int s = 0; s <= wallSegmentCount; ++s)
+            wallSegments_.push_back(std::min(N, roundUpToLanes(static_cast<long long>(N) * s / wallSegmentCount)));
+        wallTask_ = stepkernels::WallTask{};
+        wallTask_.update = update_;
+        wallTask_.slots = slots_.data();
+        wallTask_.feedM = feedM_.data();
+        wallTask_.feedN = feedN_.data();
+        wallTask_.excitationWeights = excitationPointers_.data();
+        wallTask_.outputs = O;
+        wallTask_.outputWeights = outputPointers_.data();
+        wallPartials_.assign(static_cast<size_t>(wallSegmentCount) * 3 * static_cast<size_t>(wallX_ + wallY_), 0.0);
+    } else {
+        update_ = stepkernels::InputFirst;
+        bank.update = update_;
+        const int P = model.meshGrid ? model.meshGrid->rows : 0;
+        if (P < 1 || (R != P * N && R != (P + 1) * N))
+            return false;
+        if (O > 0 && (outStart != P * N || R != (P + 1) * N))
+            return false;
+        rings_ = P;
+
+        // The model's own bank, for step: the energy reads the centre ring,
+        // the outputs the block that rule O names.
+        std::vector<int> cuts{0, N, outStart, outStart + N, R};
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+        for (size_t c = 0; c + 1 < cuts.size(); ++c) {
+            const int a = cuts[c];
+            const int b = cuts[c + 1];
+            addChunks(stepItems_, 0, a, b, O > 0 && a >= outStart && b <= outStart + N, b <= N);
+        }
+
+        // The ring-free bank, with ring factor 1.
+        const size_t n = static_cast<size_t>(N);
+        ringState_.assign(n, 0.0);
+        ringPrevious_.assign(n, 0.0);
+        ringInput_.assign(n, 0.0);
+        ringA1_.assign(model.coefA1.begin(), model.coefA1.begin() + N);
+        ringA2_.assign(model.coefA2.begin(), model.coefA2.begin() + N);
+        ringB_.assign(model.coefB.begin(), model.coefB.begin() + N);
+        ringWeights_.assign(static_cast<size_t>(E), std::vector<double>(n, 0.0));
+        std::vector<double> weights(static_cast<size_t>(std::max(E, 1)));
+        for (int h = 0; h < N; ++h) {
+            ringState_[static_cast<size_t>(h)] =
+                model.circularResonatorValues(model.harmonics[static_cast<size_t>(h)], 1.0, weights.data());
+            for (int e = 0; e < E; ++e)
+                ringWeights_[static_cast<size_t>(e)][static_cast<size_t>(h)] = weights[static_cast<size_t>(e)];
+        }
+        ringFactors_.assign(static_cast<size_t>(P) * n, 0.0);
+        for (int p = 0; p < P; ++p) {
+            const double rho = P > 1 ? 10.0 * p / (P - 1) : 0.0;
+            for (int h = 0; h < N; ++h)
+                ringFactors_[static_cast<size_t>(p) * n + static_cast<size_t>(h)] =
+                    SimulationModel::circularRingFactor(model.harmonics[static_cast<size_t>(h)], rho);
+        }
+        ringFreeExcitationPointers_.clear();
+        for (const std::vector<double>& w : ringWeights_)
+            ringFreeExcitationPointers_.push_back(w.data());
+        ringFreeOutputPointers_.assign(static_cast<size_t>(O), nullptr);
+
+        stepkernels::FreeTask& free = tasks_[1];
+        free = stepkernels::FreeTask{};
+        free.update = update_;
+        free.bank = {ringState_.data(), ringPrevious_.data(), ringInput_.data(), nullptr,
+                     ringA1_.data(), ringA2_.data(), ringB_.data()};
+        free.excitationWeights = ringFreeExcitationPointers_.data();
+        free.stride = E;
+        free.outputs = O;
+        free.outputWeights = ringFreeOutputPointers_.data();
+        free.energyScale = ringFactors_.data(); // ring 0 comes first
+
+        addChunks(stepItems_, 1, 0, N, false, false);
+        addChunks(blockItems_, 1, 0, N, O > 0, true);
+    }
+
+    const size_t items = std::max(stepItems_.size(), std::max(blockItems_.size(), static_cast<size_t>(wallSegmentCount)));
+    outputPartials_.assign(items * static_cast<size_t>(blockFrames_) * static_cast<size_t>(O), 0.0);
+    energyPartials_.assign(items * static_cast<size_t>(energySlots_), 0.0);
+    values_.assign(static_cast<size_t>(blockFrames_) * static_cast<size_t>(O), 0.0);
+    energies_.assign(static_cast<size_t>(energySlots_), 0.0);
+    energyFrames_.assign(static_cast<size_t>(energySlots_), 0);
+    silence_.assign(static_cast<size_t>(blockFrames_), 0);
+    sizeScratch();
+
+    // Synthesis tables.
+    if (shape_ == 2) {
+        const int* lengths = model.ringLengths;
+        if (lengths && model.ringPlanCount > 0 && lengths[1] > 0) {
+            for (int q = 0; q < model.ringPlanCount; ++q) {
+                const int L = lengths[1] << q;
+                std::vector<int> bins(static_cast<size_t>(N));
+                for (int h = 0; h < N; ++h)
+                    bins[static_cast<size_t>(h)] = model.harmonics[static_cast<size_t>(h)].m % L;
+                ringBins.push_back(std::move(bins));
+            }
+        }
+    } else {
+        const int C = model.fieldColumns;
+        const int Rr = model.fieldRows;
+        fieldColumns = C;
+        fieldRows = Rr;
+        fieldIndex.assign(static_cast<size_t>(N), -1);
+        fieldFactor.assign(static_cast<size_t>(N), 0.0);
+        for (int h = 0; h < N; ++h) {
+            const int m = model.harmonics[static_cast<size_t>(h)].m;
+            const int n = model.harmonics[static_cast<size_t>(h)].n;
+            if (n >= C || m >= Rr || n < 0 || m < 0)
+                continue;
+            double factor = 1.0;
+            if (n == C - 1)
+                factor *= 2.0;
+            if (m == Rr - 1)
+                factor *= 2.0;
+            fieldIndex[static_cast<size_t>(h)] = m * C + n;
+            fieldFactor[static_cast<size_t>(h)] = factor;
+        }
+    }
+
+    model_ = &model;
+    ready_ = true;
+    return true;
+}
+
+bool StepEngine::usable(const SimulationModel& model) const
+{
+    if (!ready_ || model_ != &model || model.shape != shape_ || model.resonatorCount() != resonators_
+        || std::min(model.harmonicCount, static_cast<int>(model.harmonics.size())) != harmonics_)
+        return false;
+    if (static_cast<int>(model.previousState.size()) != resonators_ || static_cast<int>(model.input.size()) != resonators_
+        || static_cast<int>(model.previousInput.size()) != resonators_ || static_cast<int>(model.coefA1.size()) != resonators_
+        || static_cast<int>(model.coefA2.size()) != resonators_ || static_cast<int>(model.coefB.size()) != resonators_)
+        return false;
+    if (static_cast<int>(std::min(model.excitationWeights.size(), model.excitations.size())) != excitations_
+        || static_cast<int>(std::min(model.outputWeights.size(), model.outputs.size())) != outputs_)
+        return false;
+    for (const std::vector<double>& w : model.excitationWeights) {
+        if (static_cast<int>(w.size()) != resonators_)
+            return false;
+    }
+    for (int o = 0; o < outputs_; ++o) {
+        if (static_cast<int>(model.outputWeights[static_cast<size_t>(o)].size()) < outputStart_ + harmonics_)
+            return false;
+    }
+    if (shape_ != 2 && (model.wallOrdersX != wallX_ || model.wallOrdersY != wallY_))
+        return false;
+    // The update follows the discretisation of the moment, as the reference does.
+    if (shape_ != 2 && (model.discretization == 1) != (update_ == stepkernels::HalfInput))
+        return false;
+    return true;
+}
+
+int StepEngine::excitationCount(const double* inputs) const
+{
+    return inputs ? excitations_ : 0;
+}
+
+void StepEngine::setExcitation(stepkernels::FreeTask& task, const double* inputs, const unsigned char* delivering,
+                               int frames)
+{
+    task.frames = frames;
+    task.excitations = excitationCount(inputs);
+    task.samples = inputs ? inputs : noSamples;
+    task.delivering = (task.excitations > 0 && delivering) ? delivering : silence_.data();
+}
+
+void StepEngine::runJob(WorkerPool::Job job, void* context, long long work, int items)
+{
+    if (pool_ && items > 1 && work >= minimumWork_)
+        pool_->run(job, context);
+    else
+        job(context, 0, 1);
+}
+
+namespace {
+
+struct Share {
+    int first;
+    int last;
+};
+
+Share shareOf(int items, int worker, int workers)
+{
+    const long long n = items;
+    return {static_cast<int>(n * worker / workers), static_cast<int>(n * (worker + 1) / workers)};
+}
+
+} // namespace
+
+struct StepEngine::Run {
+    StepEngine* engine;
+    const std::vector<Item>* items;
+};
+
+void StepEngine::freeJob(void* context, int worker, int workers)
+{
+    const Run& run = *static_cast<const Run*>(context);
+    StepEngine& e = *run.engine;
+    const std::vector<Item>& items = *run.items;
+    const Share share = shareOf(static_cast<int>(items.size()), worker, workers);
+    const size_t slot = static_cast<size_t>(e.blockFrames_) * static_cast<size_t>(e.outputs_);
+    double* scratch = e.scratch_[static_cast<size_t>(worker)].data();
+    for (int i = share.first; i < share.last; ++i) {
+        const Item& item = items[static_cast<size_t>(i)];
+        const stepkernels::FreeTask& task = e.tasks_[item.task];
+        e.kernels_->free(task, item.begin, item.end, item.listen && task.outputs > 0,
+                         item.measure && task.energyFrames > 0, e.outputPartials_.data() + slot * static_cast<size_t>(i),
+                         e.energyPartials_.data() + static_cast<size_t>(e.energySlots_) * static_cast<size_t>(i), scratch);
+    }
+}
+
+void StepEngine::freeFrames(SimulationModel&, const std::vector<Item>& items, int frames, long long work)
+{
+    Run run{this, &items};
+    runJob(&StepEngine::freeJob, &run, work, static_cast<int>(items.size()));
+
+    const int O = outputs_;
+    const size_t slot = static_cast<size_t>(blockFrames_) * static_cast<size_t>(O);
+    for (int j = 0; j < frames * O; ++j) {
+        double sum = 0.0;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].listen)
+                sum += outputPartials_[slot * i + static_cast<size_t>(j)];
+        }
+        values_[static_cast<size_t>(j)] = sum;
+    }
+    const int J = tasks_[items.empty() ? 0 : items.front().task].energyFrames;
+    for (int j = 0; j < J; ++j) {
+        double sum = 0.0;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].measure)
+                sum += energyPartials_[static_cast<size_t>(energySlots_) * i + static_cast<size_t>(j)];
+        }
+        energies_[static_cast<size_t>(j)] = sum;
+    }
+}
+
+double* StepEngine::slotSums(int segment)
+{
+    return wallPartials_.data() + static_cast<size_t>(segment) * 3 * static_cast<size_t>(wallX_ + wallY_);
+}
+
+void StepEngine::wallUpdateJob(void* context, int worker, int workers)
+{
+    StepEngine& e = *static_cast<StepEngine*>(context);
+    const Share share = shareOf(wallSegmentCount, worker, workers);
+    for (int s = share.first; s < share.last; ++s) {
+        double* sumM = e.slotSums(s);
+        double* sumN = sumM + 3 * e.wallY_;
+        std::fill_n(sumM, 3 * (e.wallX_ + e.wallY_), 0.0);
+        e.kernels_->wallUpdate(e.wallTask_, e.wallSegments_[static_cast<size_t>(s)],
+                               e.wallSegments_[static_cast<size_t>(s) + 1], e.measure_, e.energyPartials_.data() + s,
+                               sumM, sumN);
+    }
+}
+
+void StepEngine::wallInputJob(void* context, int worker, int workers)
+{
+    StepEngine& e = *static_cast<StepEngine*>(context);
+    const Share share = shareOf(wallSegmentCount, worker, workers);
+    double* scratch = e.scratch_[static_cast<size_t>(worker)].data();
+    for (int s = share.first; s < share.last; ++s) {
+        e.kernels_->wallInput(e.wallTask_, e.wallSegments_[static_cast<size_t>(s)],
+                              e.wallSegments_[static_cast<size_t>(s) + 1], e.listen_,
+                              e.outputPartials_.data() + static_cast<size_t>(s) * static_cast<size_t>(e.outputs_),
+                              scratch);
+    }
+}
+
+void StepEngine::wallFusedJob(void* context, int worker, int workers)
+{
+    StepEngine& e = *static_cast<StepEngine*>(context);
+    const Share share = shareOf(wallSegmentCount, worker, workers);
+    double* scratch = e.scratch_[static_cast<size_t>(worker)].data();
+    for (int s = share.first; s < share.last; ++s) {
+        double* sumM = e.slotSums(s);
+        double* sumN = sumM + 3 * e.wallY_;
+        std::fill_n(sumM, 3 * (e.wallX_ + e.wallY_), 0.0);
+        e.kernels_->wallFused(e.wallTask_, e.wallSegments_[static_cast<size_t>(s)],
+                              e.wallSegments_[static_cast<size_t>(s) + 1], e.listen_, e.measure_,
+                              e.outputPartials_.data() + static_cast<size_t>(s) * static_cast<size_t>(e.outputs_),
+                              e.energyPartials_.data() + s, sumM, sumN, scratch);
+    }
+}
+
+double StepEngine::wallFeeds(SimulationModel& model, bool measure)
+{
+    const int X = wallX_;
+    const int Y = wallY_;
+    // The slot sums in segment order, then the four wall sums with the
+    // halving of orders 0 that the reference applies per harmonic (exact:
+    // halving commutes with the sum).
+    double* totalM = slotSums(0);
+    double* totalN = totalM + 3 * Y;
+    for (int s = 1; s < wallSegmentCount; ++s) {
+        const double* sumM = slotSums(s);
+        for (int j = 0; j < 3 * (X + Y); ++j)
+            totalM[j] += sumM[j];
+    }
+    double energy = 0.0;
+    if (measure) {
+        for (int s = 0; s < wallSegmentCount; ++s)
+            energy += energyPartials_[static_cast<size_t>(s)];
+    }
+
+    // The bilinear feed expects all entries beyond the orders cleared, as the
+    // reference leaves them.
+    if (update_ == stepkernels::Bilinear) {
+        std::fill(model.wallSumLeft.begin(), model.wallSumLeft.end(), 0.0);
+        std::fill(model.wallSumRight.begin(), model.wallSumRight.end(), 0.0);
+        std::fill(model.wallSumTop.begin(), model.wallSumTop.end(), 0.0);
+        std::fill(model.wallSumBottom.begin(), model.wallSumBottom.end(), 0.0);
+    }
+    for (int m = 0; m < Y; ++m) {
+        const double half = m == 0 ? 0.5 : 1.0;
+        const double even = totalM[m];
+        const double odd = totalM[Y + m];
+        const double zero = 0.5 * totalM[2 * Y + m];
+        model.wallSumLeft[static_cast<size_t>(m)] = half * (even + odd + zero);
+        model.wallSumRight[static_cast<size_t>(m)] = half * (even - odd + zero);
+    }
+    for (int n = 0; n < X; ++n) {
+        const double half = n == 0 ? 0.5 : 1.0;
+        const double even = totalN[n];
+        const double odd = totalN[X + n];
+        const double zero = 0.5 * totalN[2 * X + n];
+        model.wallSumTop[static_cast<size_t>(n)] = half * (even + odd + zero);
+        model.wallSumBottom[static_cast<size_t>(n)] = half * (even - odd + zero);
+    }
+
+    if (update_ == stepkernels::HalfInput)
+        model.computeImpulseInvariantWallFeed();
+    else
+        model.computeBilinearWallFeedDirect();
+
+    // input = FL[m] + FT[n] ± FR[m] ± FB[n], the signs by the other order's parity.
+    for (int m = 0; m < Y; ++m) {
+        const double left = model.wallFeedLeft[static_cast<size_t>(m)];
+        const double right = model.wallFeedRight[static_cast<size_t>(m)];
+        feedM_[static_cast<size_t>(m)] = left + right;
+        feedM_[static_cast<size_t>(Y + m)] = left - right;
+        feedM_[static_cast<size_t>(2 * Y + m)] = left + right;
+    }
+    for (int n = 0; n < X; ++n) {
+        const double top = model.wallFeedTop[static_cast<size_t>(n)];
+        const double bottom = model.wallFeedBottom[static_cast<size_t>(n)];
+        feedN_[static_cast<size_t>(n)] = top + bottom;
+        feedN_[static_cast<size_t>(X + n)] = top - bottom;
+        feedN_[static_cast<size_t>(2 * X + n)] = top + bottom;
+    }
+    return energy;
+}
+
+void StepEngine::setWallExcitation(const double* inputs, bool delivering)
+{
+    const int E = excitationCount(inputs);
+    wallTask_.excitations = E;
+    wallTask_.samples = inputs ? inputs : noSamples;
+    wallTask_.delivering = delivering && E > 0;
+}
+
+void StepEngine::wallStep(SimulationModel& model, const double* inputs, bool delivering, bool measure)
+{
+    stepkernels::WallTask& t = wallTask_;
+    t.bank = {model.state.data(), model.previousState.data(), model.input.data(), model.previousInput.data(),
+              model.coefA1.data(), model.coefA2.data(), model.coefB.data()};
+    setWallExcitation(inputs, delivering);
+    measure_ = measure;
+    listen_ = outputs_ > 0;
+
+    runJob(&StepEngine::wallUpdateJob, this, resonators_, wallSegmentCount);
+    energies_[0] = wallFeeds(model, measure);
+    runJob(&StepEngine::wallInputJob, this, resonators_, wallSegmentCount);
+    for (int o = 0; o < outputs_; ++o) {
+        double sum = 0.0;
+        for (int s = 0; s < wallSegmentCount; ++s)
+            sum += outputPartials_[static_cast<size_t>(s) * static_cast<size_t>(outputs_) + static_cast<size_t>(o)];
+        values_[static_cast<size_t>(o)] = sum;
+    }
+}
+
+void StepEngine::wallBlock(SimulationModel& model, const double* inputs, const unsigned char* delivering, int frames)
+{
+    // The update of the first step, then sweeps that end one step and update
+    // the next, then the end of the last step: each step's wall input needs
+    // the wall sums of all harmonics after its update.
+    stepkernels::WallTask& t = wallTask_;
+    t.bank = {model.state.data(), model.previousState.data(), model.input.data(), model.previousInput.data(),
+              model.coefA1.data(), model.coefA2.data(), model.coefB.data()};
+    const long stride = excitations_;
+    listen_ = outputs_ > 0;
+    measure_ = model.sampleCounter % 100 == 0;
+    runJob(&StepEngine::wallUpdateJob, this, resonators_, wallSegmentCount);
+    double energy = wallFeeds(model, measure_);
+
+    for (int k = 0; k < frames; ++k) {
+        const bool printEnergy = measure_;
+        const bool deliver = delivering && delivering[k] != 0;
+        setWallExcitation(inputs ? inputs + stride * k : nullptr, deliver);
+        model.excitationActive = deliver && excitationCount(inputs) > 0;
+        double nextEnergy = 0.0;
+        if (k + 1 < frames) {
+            measure_ = (model.sampleCounter + 1) % 100 == 0;
+            runJob(&StepEngine::wallFusedJob, this, resonators_, wallSegmentCount);
+        } else {
+            runJob(&StepEngine::wallInputJob, this, resonators_, wallSegmentCount);
+        }
+        for (int o = 0; o < outputs_; ++o) {
+            double sum = 0.0;
+            for (int s = 0; s < wallSegmentCount; ++s)
+                sum += outputPartials_[static_cast<size_t>(s) * static_cast<size_t>(outputs_) + static_cast<size_t>(o)];
+            values_[static_cast<size_t>(o)] = sum;
+        }
+        if (k + 1 < frames)
+            nextEnergy = wallFeeds(model, measure_);
+        deliverFrame(model, 0, printEnergy, energy);
+        ++model.sampleCounter;
+        energy = nextEnergy;
+    }
+}
+
+void StepEngine::deliverFrame(SimulationModel& model, int frame, bool printEnergy, double energy)
+{
+    if (printEnergy)
+        Diagnostics::print("Restenergie E%d = %lf\n", model.sampleCounter, energy * 1000.0);
+    for (int o = 0; o < outputs_; ++o)
+        model.outputs[static_cast<size_t>(o)].putSample(values_[static_cast<size_t>(frame) * static_cast<size_t>(outputs_) + static_cast<size_t>(o)]);
+}
+
+namespace {
+
+void bindBank(stepkernels::FreeTask& task, SimulationModel& model)
+{
+    task.bank = {model.state.data(), model.previousState.data(), model.input.data(), model.previousInput.data(),
+                 model.coefA1.data(), model.coefA2.data(), model.coefB.data()};
+}
+
+} // namespace
+
+void StepEngine::step(SimulationModel& model, const double* inputs)
+{
+    for (int e = 0; e < excitations_; ++e)
+        excitationPointers_[static_cast<size_t>(e)] = model.excitationWeights[static_cast<size_t>(e)].data();
+    for (int o = 0; o < outputs_; ++o) {
+        outputPointers_[static_cast<size_t>(o)] = model.outputWeights[static_cast<size_t>(o)].data();
+        if (shape_ == 2)
+            ringFreeOutputPointers_[static_cast<size_t>(o)] = outputPointers_[static_cast<size_t>(o)] + outputStart_;
+    }
+    bindBank(tasks_[0], model);
+
+    const bool delivering = model.anyExcitationDelivering(excitationCount(inputs));
+    model.excitationActive = delivering;
+    const bool measure = model.sampleCounter % 100 == 0;
+    const bool walls = shape_ != 2 && model.wallFeedback && model.wallArraysReady();
+
+    if (walls) {
+        wallStep(model, inputs, delivering, measure);
+    } else {
+        delivered_ = delivering ? 1 : 0;
+        energyFrames_[0] = 0;
+        for (int k = 0; k < (shape_ == 2 ? 2 : 1); ++k) {
+            setExcitation(tasks_[k], inputs, &delivered_, 1);
+            tasks_[k].energyFrames = measure ? 1 : 0;
+            tasks_[k].energyFrameIndex = energyFrames_.data();
+        }
+        long long work = resonators_ + (shape_ == 2 ? harmonics_ : 0);
+        freeFrames(model, stepItems_, 1, work);
+    }
+    deliverFrame(model, 0, measure, energies_[0]);
+    ++model.sampleCounter;
+}
+
+void StepEngine::stepBlock(SimulationModel& model, const double* inputs, const unsigned char* delivering, int frames)
+{
+    if (frames <= 0)
+        return;
+    for (int e = 0; e < excitations_; ++e)
+        excitationPointers_[static_cast<size_t>(e)] = model.excitationWeights[static_cast<size_t>(e)].data();
+    for (int o = 0; o < outputs_; ++o) {
+        outputPointers_[static_cast<size_t>(o)] = model.outputWeights[static_cast<size_t>(o)].data();
+        if (shape_ == 2)
+            ringFreeOutputPointers_[static_cast<size_t>(o)] = outputPointers_[static_cast<size_t>(o)] + outputStart_;
+    }
+    bindBank(tasks_[0], model);
+
+    const int E = excitationCount(inputs);
+    const unsigned char* counts = (E > 0 && delivering) ? delivering : nullptr;
+    const long stride = excitations_;
+
+    if (shape_ != 2 && model.wallFeedback && model.wallArraysReady()) {
+        wallBlock(model, inputs, counts, frames);
+        return;
+    }
+
+    const int taskIndex = shape_ == 2 ? 1 : 0;
+    stepkernels::FreeTask& task = tasks_[taskIndex];
+    long long perFrame = 0;
+    for (const Item& item : blockItems_)
+        perFrame += item.end - item.begin;
+    for (int k0 = 0; k0 < frames; k0 += blockFrames_) {
+        const int F = std::min(blockFrames_, frames - k0);
+        int J = 0;
+        for (int k = (100 - model.sampleCounter % 100) % 100; k < F && J < energySlots_; k += 100)
+            energyFrames_[static_cast<size_t>(J++)] = k;
+        setExcitation(task, inputs ? inputs + stride * k0 : nullptr, counts ? counts + k0 : nullptr, F);
+        task.energyFrames = J;
+        task.energyFrameIndex = energyFrames_.data();
+        freeFrames(model, blockItems_, F, perFrame * F);
+        int j = 0;
+        for (int k = 0; k < F; ++k) {
+            const bool print = j < J && energyFrames_[static_cast<size_t>(j)] == k;
+            deliverFrame(model, k, print, print ? energies_[static_cast<size_t>(j)] : 0.0);
+            if (print)
+                ++j;
+            ++model.sampleCounter;
+        }
+    }
+    model.excitationActive = counts && counts[frames - 1] != 0;
+    if (shape_ == 2)
+        writeRings(model);
+}
+
+void StepEngine::ringJob(void* context, int worker, int workers)
+{
+    StepEngine& e = *static_cast<StepEngine*>(context);
+    SimulationModel& model = *e.model_;
+    const int N = e.harmonics_;
+    const int blocks = e.resonators_ / N; // the rings, then the outputs' block
+    const Share share = shareOf(blocks, worker, workers);
+    for (int p = share.first; p < share.last; ++p) {
+        const size_t base = static_cast<size_t>(p) * static_cast<size_t>(N);
+        double* state = model.state.data() + base;
+        double* previous = model.previousState.data() + base;
+        double* input = model.input.data() + base;
+        if (p < e.rings_) {
+            const double* factor = e.ringFactors_.data() + base;
+            for (int h = 0; h < N; ++h) {
+                state[h] = factor[h] * e.ringState_[static_cast<size_t>(h)];
+                previous[h] = factor[h] * e.ringPrevious_[static_cast<size_t>(h)];
+                input[h] = factor[h] * e.ringInput_[static_cast<size_t>(h)];
+            }
+        } else {
+            std::copy_n(e.ringState_.begin(), N, state);
+            std::copy_n(e.ringPrevious_.begin(), N, previous);
+            std::copy_n(e.ringInput_.begin(), N, input);
+        }
+    }
+}
+
+void StepEngine::writeRings(SimulationModel&)
+{
+    runJob(&StepEngine::ringJob, this, resonators_, resonators_ / harmonics_);
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "StepKernels.h"
+#include "WorkerPool.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class SimulationModel;
+
+/// The fast time step of a prepared model: the resonator bank is advanced by
+/// the vectorised kernels over a fixed partition of the bank, on a pool of
+/// threads made once, with partial sums added in partition order so results
+/// do not depend on the number of threads.
+///
+/// Rectangles and triangles are advanced in the model's own arrays. A circle
+/// holds on each ring the same resonators scaled by Jm(k·ρ): stepBlock runs
+/// the N ring-free resonators only and writes the rings when it returns;
+/// step keeps the ring arrays themselves, so it behaves exactly as before.
+class StepEngine {
+public:
+    StepEngine();
+    ~StepEngine();
+
+    /// 0: all cores. Starts or stops threads at once.
+    void setThreads(int threads);
+    int threads() const { return threads_; }
+
+    /// Derives the fast path's data from a freshly prepared model; false when
+    /// the model must run the reference code (unknown form, inconsistent arrays).
+    bool build(SimulationModel& model);
+    void clear();
+    /// Whether the model still has the bank build saw.
+    bool usable(const SimulationModel& model) const;
+
+    void step(SimulationModel& model, const double* inputs);
+    void stepBlock(SimulationModel& model, const double* inputs, const unsigned char* delivering, int frames);
+
+    // Synthesis tables: where each harmonic goes in the 2-D transform (−1:
+    // not drawn) and with which factor; per ring plan, each harmonic's bin.
+    std::vector<int> fieldIndex;
+    std::vector<double> fieldFactor;
+    int fieldColumns = 0;
+    int fieldRows = 0;
+    std::vector<std::vector<int>> ringBins;
+
+private:
+    struct Item {
+        int task;  // 0 the model's bank, 1 the ring-free bank of a circle
+        int begin;
+        int end;
+        bool listen;
+        bool measure;
+    };
+
+    struct Run;
+    static void freeJob(void* context, int worker, int workers);
+    static void wallUpdateJob(void* context, int worker, int workers);
+    static void wallInputJob(void* context, int worker, int workers);
+    static void wallFusedJob(void* context, int worker, int workers);
+    static void ringJob(void* context, int worker, int workers);
+
+    void ensurePool();
+    void sizeScratch();
+    void runJob(WorkerPool::Job job, void* context, long long work, int items);
+    void freeFrames(SimulationModel& model, const std::vector<Item>& items, int frames, long long work);
+    void wallStep(SimulationModel& model, const double* inputs, bool delivering, bool measure);
+    void wallBlock(SimulationModel& model, const double* inputs, const unsigned char* delivering, int frames);
+    void setWallExcitation(const double* inputs, bool delivering);
+    // Slot sums of the segments → the model's wall sums and feeds → slot feeds.
+    double wallFeeds(SimulationModel& model, bool measure);
+    double* slotSums(int segment);
+    void deliverFrame(SimulationModel& model, int frame, bool printEnergy, double energy);
+    void writeRings(SimulationModel& model);
+    void setExcitation(stepkernels::FreeTask& task, const double* inputs, const unsigned char* delivering, int frames);
+    int excitationCount(const double* inputs) const;
+
+    int threads_ = 1;
+    std::unique_ptr<WorkerPool> pool_;
+    const stepkernels::Kernels* kernels_ = nullptr;
+
+    bool ready_ = false;
+    int shape_ = 0;
+    stepkernels::Update update_ = stepkernels::HalfInput;
+    int harmonics_ = 0;
+    int resonators_ = 0;
+    int excitations_ = 0;
+    int outputs_ = 0;
+    int outputStart_ = 0;
+    int blockFrames_ = 1;   // frames per internal block
+    int energySlots_ = 1;   // energy frames an internal block can hold
+    long long minimumWork_ = 0;
+
+    std::vector<Item> stepItems_;
+    std::vector<Item> blockItems_;
+    std::vector<int> wallSegments_; // boundaries, fixed count
+    stepkernels::FreeTask tasks_[2];
+    stepkernels::WallTask wallTask_;
+
+    std::vector<const double*> excitationPointers_;
+    std::vector<const double*> outputPointers_;
+    std::vector<const double*> ringFreeExcitationPointers_;
+    std::vector<const double*> ringFreeOutputPointers_;
+
+    // Wall slots of rectangles and triangles (see WallTask).
+    int wallX_ = 0;
+    int wallY_ = 0;
+    std::vector<uint32_t> slots_;
+    std::vector<double> feedM_; // 3·Y
+    std::vector<double> feedN_; // 3·X
+
+    // The ring-free bank of a circle and its ring factors (ring p: p·N … p·N+N−1).
+    std::vector<double> ringState_, ringPrevious_, ringInput_, ringA1_, ringA2_, ringB_;
+    std::vector<std::vector<double>> ringWeights_;
+    std::vector<double> ringFactors_;
+    int rings_ = 0;
+
+    // Per-item partial sums, per-thread scratch, reduced values.
+    std::vector<double> outputPartials_;
+    std::vector<double> energyPartials_;
+    std::vector<double> wallPartials_; // per segment: 3·Y m-slot sums, then 3·X n-slot sums
+    bool listen_ = false;
+    std::vector<std::vector<double>> scratch_;
+    std::vector<double> values_;       // frames × outputs
+    std::vector<double> energies_;
+    std::vector<int> energyFrames_;
+    std::vector<unsigned char> silence_; // frames that deliver nothing
+    unsigned char delivered_ = 0;
+    int frames_ = 0;
+    bool measure_ = false;
+    SimulationModel* model_ = nullptr;
+};

@@ -1,0 +1,365 @@
+// The fast step against the straightforward per-sample step on small models
+// of every form: per-sample and in blocks, at every instruction-set level the
+// processor has, on one and two threads. Output samples, energy lines and the
+// bank must agree within 1e-10 of the magnitudes summed; one and two threads
+// must agree exactly.
+
+#include "EngineFixtures.h"
+#include "StepKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace enginetest;
+
+namespace {
+
+constexpr int frames = 450;
+constexpr double relative = 1e-10;
+
+struct Form {
+    const char* name;
+    int shape;
+    int discretization;
+    double reflection; // of the walls x1 = 0 and x2 = sizeY (the latter inverting); 1: rigid room
+    double sizeX;
+    double sizeY;
+    int outputs;
+};
+
+const Form forms[] = {
+    {"rectangle", 1, 1, 1.0, 1.0, 0.7, 2},
+    {"rectangle_walls", 1, 1, 0.6, 1.0, 0.7, 2},
+    {"rectangle_bilinear", 1, 2, 1.0, 1.0, 0.7, 2},
+    {"rectangle_bilinear_walls", 1, 2, 0.6, 1.0, 0.7, 2},
+    {"tall_rectangle_bilinear_walls", 1, 2, 0.6, 0.45, 1.2, 1},
+    {"triangle", 3, 1, 1.0, 0.9, 0.9, 2},
+    {"triangle_walls", 3, 1, 0.6, 0.9, 0.9, 2},
+    // A triangle keeps the impulse-invariant wall factors under the bilinear
+    // update, and with absorbing walls that grows without bound (the
+    // reference too): it is compared without wall feedback only.
+    {"triangle_bilinear", 3, 2, 1.0, 0.9, 0.9, 1},
+    {"circle", 2, 1, 1.0, 0.0, 0.0, 2},
+    {"circle_without_outputs", 2, 1, 1.0, 0.0, 0.0, 0},
+};
+
+void PrintTo(const Form& form, std::ostream* out)
+{
+    *out << form.name;
+}
+
+void build(SimulationModel& model, const Form& form)
+{
+    model.shape = form.shape;
+    model.discretization = form.discretization;
+    model.sizeX = form.sizeX;
+    model.sizeY = form.sizeY;
+    model.radius = 0.5;
+    model.sampleRate = 8000.0;
+    model.samplePeriod = 1.0 / model.sampleRate;
+    model.cutoffFrequency = form.shape == 2 ? 3000.0 : 2600.0;
+    model.damping1Active = true;
+    model.damping1 = 3.0;
+    if (form.reflection < 1.0) {
+        model.reflectionLeft = form.reflection;
+        model.reflectionBottom = -form.reflection;
+    }
+    model.excitationCount = 2;
+    Excitation& hit = model.excitations[0];
+    hit.point = true;
+    hit.circ = false;
+    hit.initial = true;
+    hit.impulse = true;
+    hit.x = 2.2;
+    hit.y = 6.1;
+    hit.radius = 3.3;
+    hit.phase = 0.4;
+    Excitation& drive = model.excitations[1];
+    drive.point = false;
+    drive.circ = true;
+    drive.circRadius = 0.08;
+    drive.impulse = false;
+    drive.generator = true;
+    drive.x = 7.5;
+    drive.y = 3.3;
+    drive.radius = 6.0;
+    drive.phase = 2.0;
+    model.outputCount = form.outputs;
+    for (int o = 0; o < form.outputs; ++o) {
+        OutputPoint& out = model.outputs[static_cast<size_t>(o)];
+        out.physics = o;
+        out.x = o == 0 ? 3.1 : 8.8;
+        out.y = o == 0 ? 8.2 : 1.7;
+        out.radius = o == 0 ? 4.5 : 7.0;
+        out.phase = o == 0 ? 1.1 : 5.0;
+    }
+}
+
+// Prepares the model and makes its outputs keep every raw sample.
+void prepare(SimulationModel& model, const Form& form)
+{
+    build(model, form);
+    ASSERT_EQ(prepareOn(model, 9, 7), 0) << form.name;
+    ASSERT_GT(model.harmonicCount, 60) << form.name;
+    for (int o = 0; o < form.outputs; ++o) {
+        OutputPoint& out = model.outputs[static_cast<size_t>(o)];
+        // The velocity weights are made; recording the raw sum is enough here.
+        out.physics = 0;
+        out.sampleBuffer.assign(frames + 1, 0.0);
+        out.bufferCount = 0;
+    }
+}
+
+double sample(int k, int e)
+{
+    return std::sin(0.37 * k + 1.3 * e) * (1.0 + e);
+}
+
+bool delivers(int k)
+{
+    return (k / 9) % 3 != 2;
+}
+
+struct Feed {
+    std::vector<double> inputs;
+    std::vector<unsigned char> delivering;
+    Feed() : inputs(2 * frames), delivering(frames)
+    {
+        for (int k = 0; k < frames; ++k) {
+            inputs[static_cast<size_t>(2 * k)] = sample(k, 0);
+            inputs[static_cast<size_t>(2 * k + 1)] = sample(k, 1);
+            delivering[static_cast<size_t>(k)] = delivers(k) ? 1 : 0;
+        }
+    }
+};
+
+// Rule E as the per-sample step sees it: the excitations' delivery flags.
+void flag(SimulationModel& model, int k)
+{
+    model.excitations[0].deliveryFlags = delivers(k) ? Excitation::DeliveringImpulse : 0;
+    model.excitations[1].deliveryFlags = 0;
+}
+
+struct Recording {
+    std::vector<std::vector<double>> samples; // per output
+    std::vector<std::pair<int, double>> energies;
+    std::vector<double> state, previousState, input, previousInput;
+};
+
+Recording collect(const SimulationModel& model, const std::string& diagnostics)
+{
+    Recording run;
+    for (int o = 0; o < model.outputCount; ++o) {
+        const OutputPoint& out = model.outputs[static_cast<size_t>(o)];
+        run.samples.emplace_back(out.sampleBuffer.begin(), out.sampleBuffer.begin() + out.bufferCount);
+    }
+    std::istringstream lines(diagnostics);
+    std::string line;
+    while (std::getline(lines, line)) {
+        int counter = 0;
+        double energy = 0.0;
+        if (std::sscanf(line.c_str(), "Restenergie E%d = %lf", &counter, &energy) == 2)
+            run.energies.emplace_back(counter, energy);
+    }
+    run.state = model.state;
+    run.previousState = model.previousState;
+    run.input = model.input;
+    run.previousInput = model.previousInput;
+    return run;
+}
+
+// The reference run, with the magnitude of every output sample's terms.
+struct Reference {
+    Recording run;
+    std::vector<std::vector<double>> magnitudes; // per output, per frame
+};
+
+Reference runReference(const Form& form)
+{
+    Reference reference;
+    SimulationModel model;
+    CapturedDiagnostics captured;
+    {
+        ScriptedInteraction user;
+        prepare(model, form);
+    }
+    model.referenceKernels = true;
+    const Feed feed;
+    const int N = model.harmonicCount;
+    reference.magnitudes.assign(static_cast<size_t>(form.outputs), {});
+    for (int k = 0; k < frames; ++k) {
+        flag(model, k);
+        model.step(&feed.inputs[static_cast<size_t>(2 * k)]);
+        for (int o = 0; o < form.outputs; ++o) {
+            double sum = 0.0;
+            for (int h = model.outputBlockStart; h < model.outputBlockStart + N; ++h)
+                sum += std::fabs(model.outputWeights[static_cast<size_t>(o)][static_cast<size_t>(h)]
+                                 * model.state[static_cast<size_t>(h)]);
+            reference.magnitudes[static_cast<size_t>(o)].push_back(sum);
+        }
+    }
+    reference.run = collect(model, captured.text);
+    return reference;
+}
+
+enum class Mode { PerSample, Blocks };
+
+Recording runFast(const Form& form, Mode mode, int level, int threads)
+{
+    SimulationModel model;
+    CapturedDiagnostics captured;
+    model.kernelLevel = level;
+    model.setThreadCount(threads);
+    model.minimumParallelWork = 0; // small as they are, the models run on all threads
+    {
+        ScriptedInteraction user;
+        prepare(model, form);
+    }
+    const Feed feed;
+    if (mode == Mode::PerSample) {
+        for (int k = 0; k < frames; ++k) {
+            flag(model, k);
+            model.step(&feed.inputs[static_cast<size_t>(2 * k)]);
+        }
+    } else {
+        // A few single steps first, then blocks of uneven lengths, one longer
+        // than the engine's own blocks.
+        int k = 0;
+        for (; k < 3; ++k) {
+            flag(model, k);
+            model.step(&feed.inputs[static_cast<size_t>(2 * k)]);
+        }
+        for (int length : {1, 37, 5, 404}) {
+            const int count = std::min(length, frames - k);
+            model.stepBlock(&feed.inputs[static_cast<size_t>(2 * k)], &feed.delivering[static_cast<size_t>(k)], count);
+            EXPECT_EQ(model.excitationActive, feed.delivering[static_cast<size_t>(k + count - 1)] != 0);
+            k += count;
+        }
+        EXPECT_EQ(k, frames);
+    }
+    EXPECT_EQ(model.sampleCounter, frames);
+    return collect(model, captured.text);
+}
+
+double largest(const std::vector<double>& values)
+{
+    double top = 0.0;
+    for (double v : values)
+        top = std::max(top, std::fabs(v));
+    return top;
+}
+
+void expectBankNear(const std::vector<double>& fast, const std::vector<double>& reference, const char* what,
+                    const std::string& label)
+{
+    ASSERT_EQ(fast.size(), reference.size()) << label << " " << what;
+    const double tolerance = relative * largest(reference) + 1e-300;
+    for (size_t r = 0; r < fast.size(); ++r)
+        ASSERT_NEAR(fast[r], reference[r], tolerance) << label << " " << what << "[" << r << "]";
+}
+
+void expectNear(const Recording& fast, const Reference& reference, const Form& form, const std::string& label)
+{
+    ASSERT_EQ(fast.samples.size(), reference.run.samples.size()) << label;
+    for (size_t o = 0; o < fast.samples.size(); ++o) {
+        ASSERT_EQ(fast.samples[o].size(), static_cast<size_t>(frames)) << label;
+        for (int k = 0; k < frames; ++k) {
+            const double tolerance = relative * reference.magnitudes[o][static_cast<size_t>(k)] + 1e-300;
+            ASSERT_NEAR(fast.samples[o][static_cast<size_t>(k)], reference.run.samples[o][static_cast<size_t>(k)], tolerance)
+                << label << " output " << o << " frame " << k;
+        }
+    }
+    // The energy is printed with six decimals: compare what the print keeps.
+    ASSERT_EQ(fast.energies.size(), reference.run.energies.size()) << label;
+    ASSERT_EQ(fast.energies.size(), static_cast<size_t>((frames + 99) / 100)) << label;
+    for (size_t j = 0; j < fast.energies.size(); ++j) {
+        EXPECT_EQ(fast.energies[j].first, reference.run.energies[j].first) << label;
+        EXPECT_NEAR(fast.energies[j].second, reference.run.energies[j].second,
+                    relative * reference.run.energies[j].second + 1.5e-6)
+            << label;
+    }
+    expectBankNear(fast.state, reference.run.state, "state", label);
+    expectBankNear(fast.previousState, reference.run.previousState, "previousState", label);
+    expectBankNear(fast.input, reference.run.input, "input", label);
+    if (form.shape != 2 && form.discretization != 1)
+        expectBankNear(fast.previousInput, reference.run.previousInput, "previousInput", label);
+}
+
+void expectSame(const Recording& a, const Recording& b, const std::string& label)
+{
+    EXPECT_EQ(a.samples, b.samples) << label;
+    EXPECT_EQ(a.energies, b.energies) << label;
+    EXPECT_EQ(a.state, b.state) << label;
+    EXPECT_EQ(a.previousState, b.previousState) << label;
+    EXPECT_EQ(a.input, b.input) << label;
+    EXPECT_EQ(a.previousInput, b.previousInput) << label;
+}
+
+class FastStep : public ::testing::TestWithParam<Form> {};
+
+TEST_P(FastStep, AgreesWithTheReferenceAtEveryLevelOnOneAndTwoThreads)
+{
+    const Form form = GetParam();
+    const Reference reference = runReference(form);
+    ASSERT_EQ(reference.run.energies.size(), static_cast<size_t>((frames + 99) / 100));
+
+    for (int level = 0; level <= stepkernels::bestLevel(); ++level) {
+        for (Mode mode : {Mode::PerSample, Mode::Blocks}) {
+            const std::string label = std::string(form.name) + " level " + std::to_string(level)
+                + (mode == Mode::Blocks ? " blocks" : " per sample");
+            const Recording one = runFast(form, mode, level, 1);
+            expectNear(one, reference, form, label + " 1 thread");
+            const Recording two = runFast(form, mode, level, 2);
+            expectNear(two, reference, form, label + " 2 threads");
+            expectSame(one, two, label + ": 1 and 2 threads");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, FastStep, ::testing::ValuesIn(forms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Synthesis through the tables made by prepare draws what the reference draws.
+TEST(FastSynthesis, DrawsTheSameHeights)
+{
+    for (const Form& form : {forms[0], forms[5], forms[9]}) {
+        QuietEngine quiet;
+        SimulationModel model;
+        prepare(model, form);
+        const Feed feed;
+        model.stepBlock(feed.inputs.data(), feed.delivering.data(), 60);
+        model.referenceKernels = true;
+        model.synthesize();
+        const std::vector<float> reference = model.meshGrid->vertices;
+        for (size_t z = 2; z < model.meshGrid->vertices.size(); z += 3)
+            model.meshGrid->vertices[z] = 0.0f;
+        model.referenceKernels = false;
+        model.synthesize();
+        EXPECT_EQ(model.meshGrid->vertices, reference) << form.name;
+        EXPECT_GT(largest(std::vector<double>(reference.begin(), reference.end())), 0.0) << form.name;
+    }
+}
+
+// stepBlock without inputs or without delivery lets no excitation value in.
+TEST(FastStepBlock, NoInputsMeansNoExcitation)
+{
+    QuietEngine quiet;
+    SimulationModel silent, none;
+    prepare(silent, forms[0]);
+    prepare(none, forms[0]);
+    const Feed feed;
+    const std::vector<unsigned char> nothing(frames, 0);
+    silent.stepBlock(feed.inputs.data(), nothing.data(), 100);
+    none.stepBlock(nullptr, feed.delivering.data(), 100);
+    EXPECT_FALSE(silent.excitationActive);
+    EXPECT_FALSE(none.excitationActive);
+    EXPECT_EQ(silent.state, none.state);
+    EXPECT_EQ(silent.outputs[0].sampleBuffer, none.outputs[0].sampleBuffer);
+}
+
+} // namespace

@@ -86,7 +86,11 @@ RenderResult renderModel(const SimulationModel& edited, const RenderSettings& se
     running.setMeshGrid(std::move(grid));
 
     const double requestedRate = running.sampleRate;
+    running.setThreadCount(settings.threads);
+    const auto prepareStart = std::chrono::steady_clock::now();
     const int prepared = running.prepare();
+    const double prepareSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - prepareStart).count();
     if (prepared != 0) {
         const std::string reason = preparationProblem(running);
         return failed(RenderNotPrepared, !reason.empty() ? reason
@@ -96,6 +100,7 @@ RenderResult renderModel(const SimulationModel& edited, const RenderSettings& se
 
     RenderResult result;
     result.harmonics = running.harmonicCount;
+    result.prepareSeconds = prepareSeconds;
     result.sampleRate = running.sampleRate;
     result.rateChanged = running.sampleRate != requestedRate;
 
@@ -133,15 +138,30 @@ RenderResult renderModel(const SimulationModel& edited, const RenderSettings& se
         frames = std::isfinite(wanted) && wanted > 0 ? static_cast<long long>(std::min(wanted, 9.0e15)) : 0;
     }
 
-    std::vector<double> inputs(static_cast<size_t>(std::max(excitationsInUse, 1)), 0.0);
+    // The model advances a block of frames at a time; each frame's samples
+    // and whether any excitation delivered are gathered first, in step order.
+    constexpr int blockFrames = 512;
+    const size_t stride = static_cast<size_t>(excitationsInUse);
+    std::vector<double> inputs(std::max<size_t>(stride, 1) * blockFrames, 0.0);
+    std::vector<unsigned char> delivering(blockFrames, 0);
     const long long reportEvery = std::max<long long>(frames / 200, 1);
+    long long nextReport = 0;
     const auto start = std::chrono::steady_clock::now();
-    for (long long k = 0; k < frames; ++k) {
-        for (int e = 0; e < excitationsInUse; ++e)
-            inputs[e] = running.excitations[e].nextSample();
-        running.step(inputs.data());
-        if (progress && k % reportEvery == 0)
-            progress(static_cast<double>(k) / static_cast<double>(frames));
+    for (long long first = 0; first < frames; first += blockFrames) {
+        const int count = static_cast<int>(std::min<long long>(blockFrames, frames - first));
+        for (int k = 0; k < count; ++k) {
+            bool any = false;
+            for (int e = 0; e < excitationsInUse; ++e) {
+                inputs[stride * static_cast<size_t>(k) + static_cast<size_t>(e)] = running.excitations[e].nextSample();
+                any = any || running.excitations[e].deliveryFlags != 0;
+            }
+            delivering[static_cast<size_t>(k)] = any ? 1 : 0;
+        }
+        running.stepBlock(inputs.data(), delivering.data(), count);
+        if (progress && first >= nextReport) {
+            progress(static_cast<double>(first) / static_cast<double>(frames));
+            nextReport = first + reportEvery;
+        }
     }
     const auto stop = std::chrono::steady_clock::now();
     if (progress)

@@ -27,6 +27,7 @@ const char* const usage =
     "Options:\n"
     "  --frames N       run N calculated frames (time steps)\n"
     "  --seconds S      run S seconds of simulated time (default 1)\n"
+    "  --threads N      step the model on N threads (default: all cores)\n"
     "  --keep-rate      keep the sample rate when it is too low for the highest\n"
     "                   frequency (by default it is raised to avoid aliasing)\n"
     "  --save-as FILE   write the model as a document to FILE and exit\n"
@@ -101,6 +102,12 @@ int parseArguments(int argc, char** argv, Options& options)
             if (!text || !parseSeconds(text, options.settings.seconds))
                 return badArgument("--seconds needs a number of seconds, 0 or more");
             options.secondsGiven = true;
+        } else if (argument == "--threads") {
+            const char* text = value();
+            long long threads = 0;
+            if (!text || !parseCount(text, threads) || threads < 1 || threads > 1024)
+                return badArgument("--threads needs a number of threads from 1 to 1024");
+            options.settings.threads = static_cast<int>(threads);
         } else if (argument == "--keep-rate") {
             options.settings.keepRate = true;
         } else if (argument == "--save-as") {

@@ -13,6 +13,7 @@
 
 #define KERNEL_NAMESPACE kernels_baseline
 #define KERNEL_TARGET
+#define KERNEL_WIDTH 16
 #define KERNEL_GROUP 2
 #define KERNEL_LEVEL 0
 #define KERNEL_NAME "x86-64"
@@ -20,12 +21,14 @@
 #undef KERNEL_NAMESPACE
 #undef KERNEL_TARGET
 #undef KERNEL_GROUP
+#undef KERNEL_WIDTH
 #undef KERNEL_LEVEL
 #undef KERNEL_NAME
 
 #if defined(__x86_64__)
 #define KERNEL_NAMESPACE kernels_avx2
 #define KERNEL_TARGET __attribute__((target("avx2,fma")))
+#define KERNEL_WIDTH 32
 #define KERNEL_GROUP 2
 #define KERNEL_LEVEL 1
 #define KERNEL_NAME "AVX2+FMA"
@@ -33,11 +36,13 @@
 #undef KERNEL_NAMESPACE
 #undef KERNEL_TARGET
 #undef KERNEL_GROUP
+#undef KERNEL_WIDTH
 #undef KERNEL_LEVEL
 #undef KERNEL_NAME
 
 #define KERNEL_NAMESPACE kernels_avx512
 #define KERNEL_TARGET __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma")))
+#define KERNEL_WIDTH 64
 #define KERNEL_GROUP 4
 #define KERNEL_LEVEL 2
 #define KERNEL_NAME "AVX-512"
@@ -45,6 +50,7 @@
 #undef KERNEL_NAMESPACE
 #undef KERNEL_TARGET
 #undef KERNEL_GROUP
+#undef KERNEL_WIDTH
 #undef KERNEL_LEVEL
 #undef KERNEL_NAME
 #endif
@@ -53,10 +59,9 @@ namespace stepkernels {
 
 std::size_t freeScratchSize(int frames, int excitations, int outputs, int energyFrames)
 {
-    const std::size_t weights = static_cast<std::size_t>(excitations + outputs);
     return static_cast<std::size_t>(frames) * static_cast<std::size_t>(outputs) * lanes
-        + static_cast<std::size_t>(energyFrames) * lanes + 8 * lanes + weights * lanes
-        + weights; // the tail's pointers, one double each
+        + static_cast<std::size_t>(energyFrames) * lanes + freeTailSize(excitations, outputs)
+        + (static_cast<std::size_t>(frames) + 7) / 8; // one byte per frame
 }
 
 std::size_t wallScratchSize(int, int outputs)

@@ -51,6 +51,12 @@ struct FreeTask {
 
 /// Doubles of per-thread scratch a free run needs.
 std::size_t freeScratchSize(int frames, int excitations, int outputs, int energyFrames);
+/// The part of it that holds the padded copy of the last few resonators.
+inline std::size_t freeTailSize(int excitations, int outputs)
+{
+    const std::size_t weights = static_cast<std::size_t>(excitations + outputs);
+    return 8 * lanes + weights * lanes + weights; // eight arrays, the weights, their pointers
+}
 
 /// Steps of a rectangle or triangle with wall feedback. Each harmonic (m, n)
 /// has a slot among the orders m and one among the orders n that also tell

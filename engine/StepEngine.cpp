@@ -113,7 +113,6 @@ bool StepEngine::build(SimulationModel& model)
     excitations_ = E;
     outputs_ = O;
     outputStart_ = outStart;
-    minimumWork_ = model.minimumParallelWork;
     kernels_ = &stepkernels::kernels(model.kernelLevel);
     // Output sums of a block are kept per frame: many outputs, shorter blocks.
     blockFrames_ = O <= 8 ? 512 : std::max(16, 4096 / O);
@@ -329,7 +328,8 @@ void StepEngine::setExcitation(stepkernels::FreeTask& task, const double* inputs
 
 void StepEngine::runJob(WorkerPool::Job job, void* context, long long work, int items)
 {
-    if (pool_ && items > 1 && work >= minimumWork_)
+    // The threshold is the model's of the moment, like the discretisation.
+    if (pool_ && items > 1 && work >= model_->minimumParallelWork)
         pool_->run(job, context);
     else
         job(context, 0, 1);

@@ -90,7 +90,6 @@ private:
     int outputStart_ = 0;
     int blockFrames_ = 1;   // frames per internal block
     int energySlots_ = 1;   // energy frames an internal block can hold
-    long long minimumWork_ = 0;
 
     std::vector<Item> stepItems_;
     std::vector<Item> blockItems_;

@@ -17,6 +17,14 @@ QString tr(const char* text)
     return QCoreApplication::translate("LegacyReader", text);
 }
 
+/// A word as an error message shows it: a long one cut short, so that a
+/// broken file cannot blow up the message.
+QString shown(const QString& word)
+{
+    constexpr qsizetype longest = 40;
+    return word.size() <= longest ? word : word.left(longest) + QStringLiteral("...");
+}
+
 /// How many records of a list a file may fill: its capacity, but never more
 /// than the records there are.
 int recordLimit(int capacity, size_t records)
@@ -69,7 +77,7 @@ bool LegacyReader::integer(int& destination)
     QString w;
     if (!expectValue(w, QT_TRANSLATE_NOOP("LegacyReader", "an integer")))
         return false;
-    return readInt(w, destination) || fail(tr("\"%1\" is not an integer").arg(w));
+    return readInt(w, destination) || fail(tr("\"%1\" is not an integer").arg(shown(w)));
 }
 
 bool LegacyReader::unsignedInt(quint32& destination)
@@ -77,7 +85,7 @@ bool LegacyReader::unsignedInt(quint32& destination)
     QString w;
     if (!expectValue(w, QT_TRANSLATE_NOOP("LegacyReader", "an unsigned integer")))
         return false;
-    return readUInt(w, destination) || fail(tr("\"%1\" is not an unsigned integer").arg(w));
+    return readUInt(w, destination) || fail(tr("\"%1\" is not an unsigned integer").arg(shown(w)));
 }
 
 bool LegacyReader::real(double& destination)
@@ -85,7 +93,7 @@ bool LegacyReader::real(double& destination)
     QString w;
     if (!expectValue(w, QT_TRANSLATE_NOOP("LegacyReader", "a number")))
         return false;
-    return readDouble(w, destination) || fail(tr("\"%1\" is not a number").arg(w));
+    return readDouble(w, destination) || fail(tr("\"%1\" is not a number").arg(shown(w)));
 }
 
 bool LegacyReader::flag(bool& destination)
@@ -117,7 +125,7 @@ bool LegacyReader::closing(const char* tag)
     if (!next(w))
         return fail(tr("The file ends where \"%1\" was expected").arg(QLatin1String(tag)));
     if (w != QLatin1String(tag))
-        return fail(tr("\"%1\" was expected but \"%2\" was found").arg(QLatin1String(tag), w));
+        return fail(tr("\"%1\" was expected but \"%2\" was found").arg(QLatin1String(tag), shown(w)));
     return true;
 }
 

@@ -5,7 +5,9 @@
 #include "LegacyReader.h"
 #include "SimulationModel.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QTextStream>
@@ -48,12 +50,25 @@ bool Mero3KDoc::load(const QString& name)
     const qsizetype dot = name.lastIndexOf(u'.');
     const bool legacy = (dot < 0 ? name : name.mid(dot + 1)).toLower() == u"mbr";
 
+    // A pipe or a device could block the reader or never end.
+    const QFileInfo info(name);
+    if (info.exists() && !info.isFile())
+        return fail(name, tr("The file cannot be opened (it is not a regular file)."));
+    if (info.size() > kMaxFileBytes)
+        return fail(name, tr("The file is larger than %1 MiB, which no model file is.").arg(kMaxFileBytes >> 20));
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
         return fail(name, tr("The file cannot be opened (%1).").arg(file.errorString()));
+    // Model files take kilobytes; a huge file is refused before it fills the
+    // memory, also one that grows while it is read.
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    if (bytes.size() > kMaxFileBytes)
+        return fail(name, tr("The file is larger than %1 MiB, which no model file is.").arg(kMaxFileBytes >> 20));
+    if (file.error() != QFileDevice::NoError)
+        return fail(name, tr("The file cannot be read (%1).").arg(file.errorString()));
+    file.close();
 
     if (legacy) {
-        const QByteArray bytes = file.readAll();
         // Older files carry no encoding; take UTF-8 when it fits, else Latin-1.
         QStringDecoder utf8(QStringDecoder::Utf8);
         QString text = utf8(bytes);
@@ -63,11 +78,13 @@ bool Mero3KDoc::load(const QString& name)
         if (!reader.readDocument(newSettings, *newModel))
             return fail(name, reader.errorString(), reader.errorLine(), reader.errorColumn());
     } else {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
         DocumentReader reader(newSettings, *newModel);
-        if (!reader.parse(file))
+        if (!reader.parse(buffer))
             return fail(name, reader.errorString(), reader.errorLine(), reader.errorColumn());
     }
-    file.close();
 
     settings = newSettings;
     dropRunningModel();

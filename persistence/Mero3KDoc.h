@@ -36,6 +36,7 @@ public:
     /// Reads a document file, or an older text model when the name ends in
     /// ".mbr" in any case. True when the new model is in place; on false
     /// nothing about the document has changed and lastError() tells why.
+    /// Only regular files of at most kMaxFileBytes are read.
     bool load(const QString& name);
     /// Writes the document to fileName. The old file is replaced only when
     /// the new one has been written completely.
@@ -44,6 +45,8 @@ public:
     bool saveAs(const QString& name);
 
     const FileError& lastError() const { return lastError_; }
+
+    static constexpr qint64 kMaxFileBytes = qint64(64) << 20;
 
     QString fileName;
     DocumentSettings settings;

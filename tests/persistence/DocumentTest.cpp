@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -273,4 +274,39 @@ TEST(Mero3KDoc, SaveWhereNoFileCanBeMadeIsRefused)
         EXPECT_FALSE(std::filesystem::exists(name));
     }
     EXPECT_EQ(fileBytes(plain), "x");
+}
+
+TEST(Mero3KDoc, OnlyRegularFilesOfModelSizeAreRead)
+{
+    TemporaryDirectory dir;
+    Mero3KDoc doc;
+    doc.reset();
+    ASSERT_TRUE(doc.saveAs(path(dir, "small.m3k")));
+
+    // A pipe nobody writes to would block the reader; a device never ends.
+    const std::string pipe = dir.file("pipe.m3k");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string huge = dir.file("huge.mbr");
+    writeBytes(huge, "<netz>");
+    std::filesystem::resize_file(huge, Mero3KDoc::kMaxFileBytes + 1);
+    struct Case {
+        std::string name;
+        const char* reason;
+    } cases[] = {{pipe, "not a regular file"}, {"/dev/zero", "not a regular file"},
+                 {dir.path().string(), "not a regular file"}, {huge, "larger than 64 MiB"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(doc.load(QString::fromStdString(c.name)));
+        EXPECT_NE(doc.lastError().reason.toStdString().find(c.reason), std::string::npos)
+            << doc.lastError().text().toStdString();
+        EXPECT_EQ(doc.fileName, path(dir, "small.m3k"));
+    }
+
+    // A file just within the limit is read (and here refused for its content).
+    const std::string large = dir.file("large.mbr");
+    writeBytes(large, "<netz> ");
+    std::filesystem::resize_file(large, Mero3KDoc::kMaxFileBytes);
+    EXPECT_FALSE(doc.load(QString::fromStdString(large)));
+    EXPECT_EQ(doc.lastError().reason.toStdString().find("larger than"), std::string::npos);
+    EXPECT_LT(doc.lastError().text().size(), 400) << "the message quotes the whole broken word";
 }

@@ -268,3 +268,15 @@ TEST(LegacyReader, RecordsAndChannelsNeverReachPastTheirRoom)
         EXPECT_EQ(m.outputs[0].channels[3], 0);
     }
 }
+
+TEST(LegacyReader, LongWordsAreCutShortInMessages)
+{
+    DocumentSettings s;
+    SimulationModel m;
+    const QString word(100000, u'x');
+    const Result r = readLegacy("<netz> " + word + " </netz>", s, m);
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "\"" + QString(40, u'x') + "...\" is not an integer");
+    const Result closing = readLegacy("<netz> 32 6.1 1 0 0 0 2 1 0.4 1 255 0 0 0 " + word, s, m);
+    EXPECT_EQ(closing.error, "\"</netz>\" was expected but \"" + QString(40, u'x') + "...\" was found");
+}

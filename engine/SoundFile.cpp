@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <filesystem>
 #include <utility>
 
 namespace {
@@ -37,6 +38,13 @@ SoundFile::~SoundFile()
 bool SoundFile::openRead(const std::string& path)
 {
     close();
+    // A pipe or a device could block the reader or never end.
+    std::error_code ignored;
+    const std::filesystem::file_status status = std::filesystem::status(path, ignored);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        error_ = "not a regular file";
+        return false;
+    }
     SF_INFO sfInfo{};
     SNDFILE* handle = sf_open(path.c_str(), SFM_READ, &sfInfo);
     if (!handle) {
@@ -65,6 +73,13 @@ int SoundFile::writableFormat(int format)
 bool SoundFile::openWrite(const std::string& path, int sampleRate, int channels, int format)
 {
     close();
+    // Opening a pipe for writing waits for a reader that may never come.
+    std::error_code ignored;
+    const std::filesystem::file_status status = std::filesystem::status(path, ignored);
+    if (std::filesystem::is_fifo(status) || std::filesystem::is_socket(status)) {
+        error_ = "a pipe or socket, not a file";
+        return false;
+    }
     format = writableFormat(format);
     SF_INFO sfInfo{};
     sfInfo.samplerate = sampleRate;

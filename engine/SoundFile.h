@@ -24,10 +24,12 @@ public:
     SoundFile& operator=(SoundFile&& other) noexcept;
     ~SoundFile();
 
-    /// Opens `path` for reading; fills info(). False on failure.
+    /// Opens `path` for reading; fills info(). False on failure, and for
+    /// anything but a regular file.
     bool openRead(const std::string& path);
     /// Creates `path` for writing with the given rate, channels and format
-    /// code; a WAV code with signed 8-bit samples is written unsigned.
+    /// code; a WAV code with signed 8-bit samples is written unsigned. A pipe
+    /// or socket is refused.
     bool openWrite(const std::string& path, int sampleRate, int channels, int format);
     /// False when the library could not finish the file (its header, say).
     bool close();

@@ -17,6 +17,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -194,6 +195,34 @@ TEST_F(HostileCommand, AcceptedValuesRunToCompleteFiles)
             expectCompleteFile("out.wav", 50);
         std::filesystem::remove(dir.file("out.wav"));
     }
+}
+
+TEST_F(HostileCommand, FilesThatAreNoDocumentsEndInTimeWithCodeThree)
+{
+    ASSERT_EQ(mkfifo(dir.file("pipe.m3k").c_str(), 0600), 0);
+    std::ofstream(dir.file("huge.m3k")) << "<mero3k>";
+    std::filesystem::resize_file(dir.file("huge.m3k"), 100LL << 20);
+    std::filesystem::create_directory(dir.file("folder.mbr"));
+    for (const char* name : {"pipe.m3k", "/dev/zero", "/dev/urandom", "huge.m3k", "folder.mbr"}) {
+        SCOPED_TRACE(name);
+        const CommandRun result = run(std::string("--frames 5 ") + name);
+        EXPECT_EQ(result.exitCode, 3) << result.err;
+        EXPECT_NE(result.err.find("cannot read the model"), std::string::npos) << result.err;
+        EXPECT_LT(result.err.size(), 500u) << result.err;
+    }
+}
+
+TEST_F(HostileCommand, WaveFileThatIsAPipeIsRefusedInTime)
+{
+    ASSERT_EQ(mkfifo(dir.file("pipe.wav").c_str(), 0600), 0);
+    document("pipe-source.m3k", [](Mero3KDoc& d) {
+        d.model->excitations[0].file = true;
+        d.model->excitations[0].fileName = "pipe.wav";
+    });
+    const CommandRun result = run("--frames 5 pipe-source.m3k");
+    EXPECT_EQ(result.exitCode, 4) << result.err;
+    EXPECT_NE(result.err.find("Erregungsdatei pipe.wav"), std::string::npos) << result.err;
+    EXPECT_FALSE(exists("out.wav"));
 }
 
 TEST_F(HostileCommand, OutputThatCannotBeCreatedLeavesNoOtherFileBehind)

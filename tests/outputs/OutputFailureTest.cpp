@@ -161,6 +161,16 @@ TEST_F(OutputFailure, UnwritableDestinationsAreRefusedAtOpen)
     }
 }
 
+TEST_F(OutputFailure, PipeAsDestinationIsRefusedWithoutWaitingForAReader)
+{
+    OutputPoint output;
+    output.fileName = directory.file("pipe.wav");
+    ASSERT_EQ(mkfifo(output.fileName.c_str(), 0600), 0);
+    EXPECT_EQ(output.open(100, period), -1);
+    ASSERT_EQ(user.errors.size(), 1u);
+    EXPECT_NE(user.errors[0].find("a pipe or socket, not a file"), std::string::npos) << user.errors[0];
+}
+
 TEST_F(OutputFailure, BufferBeyondTheLimitIsRefused)
 {
     OutputPoint output;

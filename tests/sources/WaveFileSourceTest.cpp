@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -277,16 +278,21 @@ TEST_F(ExcitationWaveFile, OpenReportsFilesThatCannotBeRead)
     const std::string missing = directory.file("missing.wav");
     const std::string text = directory.file("notes.wav");
     std::ofstream(text) << "this is not a sound file\n";
-    for (const std::string& path : {missing, text}) {
+    // A pipe nobody writes to would block; a device never ends.
+    const std::string pipe = directory.file("pipe.wav");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {missing, text, pipe, std::string("/dev/zero"), directory.path().string()}) {
         Excitation excitation = waveSource(path, 0);
         EXPECT_EQ(excitation.open(100, 1.0 / rate), -1) << path;
         EXPECT_FALSE(excitation.soundFile.isOpen());
     }
-    ASSERT_EQ(user.errors.size(), 2u);
+    ASSERT_EQ(user.errors.size(), 5u);
     EXPECT_EQ(user.errors[0],
               "Fehler !!!|Erregungsdatei " + missing + "\n konnte nicht gefunden werden,\n oder ist keine gültige Sound-Datei!");
     EXPECT_EQ(user.errors[1],
               "Fehler !!!|Erregungsdatei " + text + "\n konnte nicht gefunden werden,\n oder ist keine gültige Sound-Datei!");
+    EXPECT_EQ(user.errors[2],
+              "Fehler !!!|Erregungsdatei " + pipe + "\n konnte nicht gefunden werden,\n oder ist keine gültige Sound-Datei!");
 }
 
 TEST_F(ExcitationWaveFile, OpenRefusesBuffersAndIntervalsThatCannotWork)

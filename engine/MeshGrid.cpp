@@ -2,6 +2,8 @@
 
 #include "MeshGrid.h"
 
+#include "ModelValidation.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -175,7 +177,10 @@ void MeshGrid::clear()
 
 bool MeshGrid::allocate(long long vertexTotal, long long lineTotal, long long triangleTotal)
 {
-    if (vertexTotal <= 0 || vertexTotal > INT_MAX / 3 || lineTotal > INT_MAX / 2 || triangleTotal > INT_MAX / 3)
+    // Beyond the largest grid a run may have, the arrays alone would take
+    // gigabytes.
+    if (vertexTotal <= 0 || vertexTotal > RunLimits::kMaxMeshVertices || lineTotal > INT_MAX / 2
+        || triangleTotal > INT_MAX / 3)
         return false;
     vertices.assign(static_cast<size_t>(vertexTotal) * 3, 0.0f);
     lines.reserve(static_cast<size_t>(lineTotal) * 2);

@@ -40,8 +40,9 @@ public:
 class MeshGrid : public GlObject {
 public:
     /// Builds a grid of the given layout. A layout that cannot be built (fewer
-    /// than 2 columns or rows, no ring, unknown form, out of memory) leaves
-    /// vertexCount 0: use create() to get nullptr instead.
+    /// than 2 columns or rows, no ring, unknown form, more vertices than
+    /// RunLimits::kMaxMeshVertices, out of memory) leaves vertexCount 0: use
+    /// create() to get nullptr instead.
     MeshGrid(int columns, int rows, int form);
 
     /// The grid, or nullptr when the layout cannot be built.

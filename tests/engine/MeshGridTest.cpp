@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -185,8 +187,10 @@ TEST(MeshGrid, CircleRingsAndRadii)
 
 TEST(MeshGrid, LayoutsThatCannotBeBuiltAreRefused)
 {
+    // The last ones would need gigabytes: more vertices than a 2048 x 2048 grid.
     const int refused[][3] = {{1, 5, 1}, {5, 1, 1}, {0, 0, 1}, {-3, 4, 1}, {1, 5, 3},
-                              {0, 0, 2}, {5, -1, 2}, {4, 4, 0}, {4, 4, 7}};
+                              {0, 0, 2}, {5, -1, 2}, {4, 4, 0}, {4, 4, 7},
+                              {2049, 2048, 1}, {20000, 20000, 1}, {2000, 2000, 2}, {2, 3000, 3}, {INT_MAX, INT_MAX, 1}};
     for (const auto& args : refused) {
         EXPECT_EQ(MeshGrid::create(args[0], args[1], args[2]), nullptr)
             << args[0] << " x " << args[1] << " form " << args[2];

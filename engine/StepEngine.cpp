@@ -328,6 +328,10 @@ void StepEngine::setExcitation(stepkernels::FreeTask& task, const double* inputs
 
 void StepEngine::runJob(WorkerPool::Job job, void* context, long long work, int items)
 {
+    // Items are taken one by one from a counter: a thread that is held up
+    // (the machine busy with others) leaves its share to the rest. Each item
+    // writes its own partial sums, so who computes it does not matter.
+    nextItem_.store(0, std::memory_order_relaxed);
     // The threshold is the model's of the moment, like the discretisation.
     if (pool_ && items > 1 && work >= model_->minimumParallelWork)
         pool_->run(job, context);
@@ -335,35 +339,20 @@ void StepEngine::runJob(WorkerPool::Job job, void* context, long long work, int 
         job(context, 0, 1);
 }
 
-namespace {
-
-struct Share {
-    int first;
-    int last;
-};
-
-Share shareOf(int items, int worker, int workers)
-{
-    const long long n = items;
-    return {static_cast<int>(n * worker / workers), static_cast<int>(n * (worker + 1) / workers)};
-}
-
-} // namespace
-
 struct StepEngine::Run {
     StepEngine* engine;
     const std::vector<Item>* items;
 };
 
-void StepEngine::freeJob(void* context, int worker, int workers)
+void StepEngine::freeJob(void* context, int worker, int)
 {
     const Run& run = *static_cast<const Run*>(context);
     StepEngine& e = *run.engine;
     const std::vector<Item>& items = *run.items;
-    const Share share = shareOf(static_cast<int>(items.size()), worker, workers);
+    const int count = static_cast<int>(items.size());
     const size_t slot = static_cast<size_t>(e.blockFrames_) * static_cast<size_t>(e.outputs_);
     double* scratch = e.scratch_[static_cast<size_t>(worker)].data();
-    for (int i = share.first; i < share.last; ++i) {
+    for (int i = e.claim(); i < count; i = e.claim()) {
         const Item& item = items[static_cast<size_t>(i)];
         const stepkernels::FreeTask& task = e.tasks_[item.task];
         e.kernels_->free(task, item.begin, item.end, item.listen && task.outputs > 0,
@@ -403,11 +392,10 @@ double* StepEngine::slotSums(int segment)
     return wallPartials_.data() + static_cast<size_t>(segment) * 3 * static_cast<size_t>(wallX_ + wallY_);
 }
 
-void StepEngine::wallUpdateJob(void* context, int worker, int workers)
+void StepEngine::wallUpdateJob(void* context, int, int)
 {
     StepEngine& e = *static_cast<StepEngine*>(context);
-    const Share share = shareOf(wallSegmentCount, worker, workers);
-    for (int s = share.first; s < share.last; ++s) {
+    for (int s = e.claim(); s < wallSegmentCount; s = e.claim()) {
         double* sumM = e.slotSums(s);
         double* sumN = sumM + 3 * e.wallY_;
         std::fill_n(sumM, 3 * (e.wallX_ + e.wallY_), 0.0);
@@ -417,12 +405,11 @@ void StepEngine::wallUpdateJob(void* context, int worker, int workers)
     }
 }
 
-void StepEngine::wallInputJob(void* context, int worker, int workers)
+void StepEngine::wallInputJob(void* context, int worker, int)
 {
     StepEngine& e = *static_cast<StepEngine*>(context);
-    const Share share = shareOf(wallSegmentCount, worker, workers);
     double* scratch = e.scratch_[static_cast<size_t>(worker)].data();
-    for (int s = share.first; s < share.last; ++s) {
+    for (int s = e.claim(); s < wallSegmentCount; s = e.claim()) {
         e.kernels_->wallInput(e.wallTask_, e.wallSegments_[static_cast<size_t>(s)],
                               e.wallSegments_[static_cast<size_t>(s) + 1], e.listen_,
                               e.outputPartials_.data() + static_cast<size_t>(s) * static_cast<size_t>(e.outputs_),
@@ -430,12 +417,11 @@ void StepEngine::wallInputJob(void* context, int worker, int workers)
     }
 }
 
-void StepEngine::wallFusedJob(void* context, int worker, int workers)
+void StepEngine::wallFusedJob(void* context, int worker, int)
 {
     StepEngine& e = *static_cast<StepEngine*>(context);
-    const Share share = shareOf(wallSegmentCount, worker, workers);
     double* scratch = e.scratch_[static_cast<size_t>(worker)].data();
-    for (int s = share.first; s < share.last; ++s) {
+    for (int s = e.claim(); s < wallSegmentCount; s = e.claim()) {
         double* sumM = e.slotSums(s);
         double* sumN = sumM + 3 * e.wallY_;
         std::fill_n(sumM, 3 * (e.wallX_ + e.wallY_), 0.0);
@@ -683,14 +669,13 @@ void StepEngine::stepBlock(SimulationModel& model, const double* inputs, const u
         writeRings(model);
 }
 
-void StepEngine::ringJob(void* context, int worker, int workers)
+void StepEngine::ringJob(void* context, int, int)
 {
     StepEngine& e = *static_cast<StepEngine*>(context);
     SimulationModel& model = *e.model_;
     const int N = e.harmonics_;
     const int blocks = e.resonators_ / N; // the rings, then the outputs' block
-    const Share share = shareOf(blocks, worker, workers);
-    for (int p = share.first; p < share.last; ++p) {
+    for (int p = e.claim(); p < blocks; p = e.claim()) {
         const size_t base = static_cast<size_t>(p) * static_cast<size_t>(N);
         double* state = model.state.data() + base;
         double* previous = model.previousState.data() + base;

@@ -3,6 +3,7 @@
 #include "StepKernels.h"
 #include "WorkerPool.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -61,6 +62,7 @@ private:
     static void wallFusedJob(void* context, int worker, int workers);
     static void ringJob(void* context, int worker, int workers);
 
+    int claim() { return nextItem_.fetch_add(1, std::memory_order_relaxed); }
     void ensurePool();
     void sizeScratch();
     void runJob(WorkerPool::Job job, void* context, long long work, int items);
@@ -77,6 +79,7 @@ private:
     int excitationCount(const double* inputs) const;
 
     int threads_ = 1;
+    std::atomic<int> nextItem_{0};
     std::unique_ptr<WorkerPool> pool_;
     const stepkernels::Kernels* kernels_ = nullptr;
 

@@ -40,7 +40,10 @@ public:
     /// tells whether any excitation in use delivered in frame k (only then
     /// do that frame's values count). Outputs receive their samples and the
     /// energy lines are printed in step order, after the frames are computed.
-    /// Null `inputs` or `delivering`: no excitation counts.
+    /// Null `inputs` or `delivering`: no excitation counts. The arrays of the
+    /// bank hold the state after the last frame when it returns. A circle's
+    /// block advances the ring-free resonators and writes every ring from
+    /// them at the end: values a caller wrote into the rings are replaced.
     void stepBlock(const double* inputs, const unsigned char* delivering, int frames);
 
     /// The straightforward per-sample step: the oracle of the fast kernels.

@@ -45,6 +45,8 @@ const Form forms[] = {
     // reference too): it is compared without wall feedback only.
     {"triangle_bilinear", 3, 2, 1.0, 0.9, 0.9, 1},
     {"circle", 2, 1, 1.0, 0.0, 0.0, 2},
+    // A circle's update does not depend on the discretisation setting.
+    {"circle_bilinear_setting", 2, 2, 1.0, 0.0, 0.0, 1},
     {"circle_without_outputs", 2, 1, 1.0, 0.0, 0.0, 0},
 };
 
@@ -327,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, FastStep, ::testing::ValuesIn(forms),
 // Synthesis through the tables made by prepare draws what the reference draws.
 TEST(FastSynthesis, DrawsTheSameHeights)
 {
-    for (const Form& form : {forms[0], forms[5], forms[9]}) {
+    for (const Form& form : {forms[0], forms[5], forms[8]}) {
         QuietEngine quiet;
         SimulationModel model;
         prepare(model, form);

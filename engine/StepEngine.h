@@ -129,7 +129,6 @@ private:
     std::vector<int> energyFrames_;
     std::vector<unsigned char> silence_; // frames that deliver nothing
     unsigned char delivered_ = 0;
-    int frames_ = 0;
     bool measure_ = false;
     SimulationModel* model_ = nullptr;
 };

@@ -93,6 +93,9 @@ bool SoundFile::openWrite(const std::string& path, int sampleRate, int channels,
     // Samples beyond full scale are held at full scale, not wrapped around
     // to the opposite sign.
     sf_command(handle, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    // The peak chunk of float files carries the time of writing; without it
+    // the same run always gives the same bytes.
+    sf_command(handle, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     handle_ = handle;
     info_ = {0, sampleRate, channels, format, 0, 0};
     return true;

@@ -9,7 +9,8 @@
 /// fixed order: the results do not depend on the number of threads.
 ///
 /// Sums over resonators are kept in `lanes` interleaved accumulators whatever
-/// the instruction set, so AVX2 and AVX-512 give the same results.
+/// the vector width, so AVX2 and AVX-512 (both with FMA) give the same
+/// results; the baseline, without FMA, rounds differently.
 namespace stepkernels {
 
 constexpr int lanes = 8;

@@ -310,6 +310,7 @@ TEST_P(FastStep, AgreesWithTheReferenceAtEveryLevelOnOneAndTwoThreads)
     const Reference reference = runReference(form);
     ASSERT_EQ(reference.run.energies.size(), static_cast<size_t>((frames + 99) / 100));
 
+    Recording fused[2]; // AVX2 and AVX-512 in blocks
     for (int level = 0; level <= stepkernels::bestLevel(); ++level) {
         for (Mode mode : {Mode::PerSample, Mode::Blocks}) {
             const std::string label = std::string(form.name) + " level " + std::to_string(level)
@@ -319,8 +320,13 @@ TEST_P(FastStep, AgreesWithTheReferenceAtEveryLevelOnOneAndTwoThreads)
             const Recording two = runFast(form, mode, level, 2);
             expectNear(two, reference, form, label + " 2 threads");
             expectSame(one, two, label + ": 1 and 2 threads");
+            if (level >= 1 && mode == Mode::Blocks)
+                fused[level - 1] = one;
         }
     }
+    // Both fuse multiply and add and sum in eight lanes: the same results.
+    if (stepkernels::bestLevel() >= 2)
+        expectSame(fused[0], fused[1], std::string(form.name) + ": AVX2 and AVX-512");
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, FastStep, ::testing::ValuesIn(forms),

@@ -378,4 +378,46 @@ TEST(HostileModels, AreRefusedWithTheirReasonOrRunToCompleteFiles)
     EXPECT_LT(seconds, 60.0) << "the property test must stay short";
 }
 
+// prepare, step and synthesize called directly, without the checks: any
+// value returns, within the memory limit, and the sanitizers see nothing.
+TEST(HostileModels, PrepareCalledDirectlyOnAnyValueReturns)
+{
+    CapturedDiagnostics quiet;
+    ScriptedInteraction user;
+    TemporaryDirectory dir;
+    const std::vector<Field> all = fields();
+    Rng rng(20260408);
+    int prepared = 0;
+    for (const Field& field : all) {
+        // A capacity is the length of the record array that copyFrom makes;
+        // the checks hold it to the records before any copy.
+        if (std::string(field.name) == "excitationCapacity")
+            continue;
+        for (size_t v = 0; v < std::size(hostileReals); ++v) {
+            Case c;
+            makeValid(c, rng, dir, dir.file("none.wav"));
+            const int whole = hostileIntegers[v % std::size(hostileIntegers)];
+            field.set(c, hostileReals[v], whole);
+            SCOPED_TRACE(std::string(field.name) + "=" + describe(hostileReals[v], whole));
+
+            SimulationModel running;
+            running.copyFrom(c.model);
+            auto grid = MeshGrid::create(6, 5, running.shape == 2 || running.shape == 3 ? running.shape : 1);
+            ASSERT_TRUE(grid);
+            running.meshVertexCount = grid->vertexCount;
+            running.setMeshGrid(std::move(grid));
+            const int result = running.prepare();
+            EXPECT_TRUE(result == 0 || result == -1) << result;
+            if (result != 0)
+                continue;
+            ++prepared;
+            const std::vector<double> inputs(running.excitations.size() + 1, 1.0);
+            for (int k = 0; k < 5; ++k)
+                running.step(inputs.data());
+            running.synthesize();
+        }
+    }
+    EXPECT_GT(prepared, 400);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 // and leaves no sound file that passes for a complete recording.
 
 #include "Mero3KDoc.h"
+#include "RenderProgram.h"
 #include "SimulationModel.h"
 #include "SoundFile.h"
 #include "TestSupport.h"
@@ -23,36 +24,12 @@
 
 namespace {
 
-struct CommandRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class HostileCommand : public ::testing::Test {
 protected:
-    // Runs the renderer in the temporary directory within 30 s; `shell` comes
-    // first (limits, for example).
+    // Runs the renderer within 30 s; `shell` comes first (limits, for example).
     CommandRun run(const std::string& arguments, const std::string& shell = "")
     {
-        const std::string out = dir.file("stdout.txt");
-        const std::string err = dir.file("stderr.txt");
-        const std::string command = "cd '" + dir.path().string() + "' && " + shell + " timeout 30 '" MERO3K_RENDER "' "
-            + arguments + " >'" + out + "' 2>'" + err + "' </dev/null";
-        const int status = std::system(command.c_str());
-        CommandRun result;
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = readFile(out);
-        result.err = readFile(err);
-        return result;
+        return runRenderer(dir, arguments, 30, shell);
     }
 
     // A small room with one output point; `change` makes it hostile.

@@ -2,6 +2,7 @@
 // messages and the files it leaves.
 
 #include "Mero3KDoc.h"
+#include "RenderProgram.h"
 #include "SimulationModel.h"
 #include "SoundFile.h"
 #include "TestSupport.h"
@@ -18,36 +19,9 @@
 
 namespace {
 
-struct CommandRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class RenderCommand : public ::testing::Test {
 protected:
-    // Runs the renderer in the temporary directory, bounded in time.
-    CommandRun run(const std::string& arguments)
-    {
-        const std::string out = dir.file("stdout.txt");
-        const std::string err = dir.file("stderr.txt");
-        const std::string command = "cd '" + dir.path().string() + "' && timeout 120 '" MERO3K_RENDER "' "
-            + arguments + " >'" + out + "' 2>'" + err + "' </dev/null";
-        const int status = std::system(command.c_str());
-        CommandRun result;
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = readFile(out);
-        result.err = readFile(err);
-        return result;
-    }
+    CommandRun run(const std::string& arguments) { return runRenderer(dir, arguments); }
 
     // A document with a small mesh; `change` adjusts its model.
     std::string document(const std::string& name, const std::function<void(SimulationModel&)>& change)

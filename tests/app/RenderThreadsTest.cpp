@@ -2,6 +2,7 @@
 // threads that step the model.
 
 #include "Mero3KDoc.h"
+#include "RenderProgram.h"
 #include "SimulationModel.h"
 #include "TestSupport.h"
 
@@ -16,23 +17,9 @@
 
 namespace {
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class RenderThreads : public ::testing::Test {
 protected:
-    int run(const std::string& arguments)
-    {
-        const std::string command = "cd '" + dir.path().string() + "' && timeout 120 '" MERO3K_RENDER "' --quiet "
-            + arguments + " >/dev/null 2>'" + dir.file("stderr.txt") + "' </dev/null";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int run(const std::string& arguments) { return runRenderer(dir, "--quiet " + arguments).exitCode; }
 
     // A room of a few hundred harmonics (enough for the blocks to be shared
     // among threads) struck once and heard at one point, in 32-bit floats.

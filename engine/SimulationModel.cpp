@@ -45,6 +45,11 @@ void SimulationModel::releasePrepared()
         stepEngine->clear();
 
     harmonics = {};
+    releaseResonators();
+}
+
+void SimulationModel::releaseResonators()
+{
     state = {};
     previousState = {};
     coefA1 = {};
@@ -149,15 +154,7 @@ int SimulationModel::allocateResonators(int resonators)
 {
     const size_t r = static_cast<size_t>(resonators);
     // Release the previous run's arrays first so peak memory stays one bank.
-    state = {};
-    previousState = {};
-    coefA1 = {};
-    coefA2 = {};
-    coefB = {};
-    input = {};
-    previousInput = {};
-    excitationWeights = {};
-    outputWeights = {};
+    releaseResonators();
     state.assign(r, 0.0);
     previousState.assign(r, 0.0);
     coefA1.assign(r, 0.0);

@@ -231,6 +231,7 @@ private:
     void synthesizeReference();
 
     void releasePrepared();
+    void releaseResonators();
     int allocateResonators(int resonators);
     // Last part of prepare: transform buffers and plans; -1 when they cannot be made.
     int setUpFieldTransform();

@@ -32,7 +32,7 @@ namespace FftwWisdom {
 std::string path()
 {
     const char* cache = std::getenv("XDG_CACHE_HOME");
-    // The base directory specification ignores relative paths.
+    // Relative paths in XDG_CACHE_HOME are to be ignored, as the base directory rules say.
     if (cache && cache[0] == '/')
         return std::string(cache) + "/mero3k/fftw-wisdom";
     const char* home = std::getenv("HOME");

@@ -213,7 +213,7 @@ void SimulationModel::computeImpulseInvariantWallFeed()
     }
 }
 
-void SimulationModel::computeBilinearWallFeed()
+void SimulationModel::scaleWallSumsAndClearFeeds()
 {
     const int X = wallOrdersX;
     const int Y = wallOrdersY;
@@ -229,6 +229,13 @@ void SimulationModel::computeBilinearWallFeed()
     std::fill_n(wallFeedRight.begin(), Y, 0.0);
     std::fill_n(wallFeedTop.begin(), X, 0.0);
     std::fill_n(wallFeedBottom.begin(), X, 0.0);
+}
+
+void SimulationModel::computeBilinearWallFeed()
+{
+    const int X = wallOrdersX;
+    const int Y = wallOrdersY;
+    scaleWallSumsAndClearFeeds();
 
     const double diagonalX = 3.0 * X - 2.0;
     const double diagonalY = 3.0 * Y - 2.0;
@@ -308,18 +315,7 @@ void SimulationModel::computeBilinearWallFeedDirect()
     // (diagonal terms only for j < X), FT[0] and FB[0] doubled.
     const int X = wallOrdersX;
     const int Y = wallOrdersY;
-    for (int n = 0; n < X; ++n) {
-        wallSumTop[static_cast<size_t>(n)] *= wallCoefTop[static_cast<size_t>(n)];
-        wallSumBottom[static_cast<size_t>(n)] *= wallCoefBottom[static_cast<size_t>(n)];
-    }
-    for (int m = 0; m < Y; ++m) {
-        wallSumLeft[static_cast<size_t>(m)] *= wallCoefLeft[static_cast<size_t>(m)];
-        wallSumRight[static_cast<size_t>(m)] *= wallCoefRight[static_cast<size_t>(m)];
-    }
-    std::fill_n(wallFeedLeft.begin(), Y, 0.0);
-    std::fill_n(wallFeedRight.begin(), Y, 0.0);
-    std::fill_n(wallFeedTop.begin(), X, 0.0);
-    std::fill_n(wallFeedBottom.begin(), X, 0.0);
+    scaleWallSumsAndClearFeeds();
 
     double A = 0.0;
     double B = 0.0;

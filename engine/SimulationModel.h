@@ -201,6 +201,8 @@ private:
     void accumulateWallSums(int harmonic);
     void computeImpulseInvariantWallFeed();
     void computeBilinearWallFeed();
+    // Both bilinear feeds start from the scaled wall sums and cleared feeds.
+    void scaleWallSumsAndClearFeeds();
     // The same feed in O(X + Y): the double loop summed in closed form.
     void computeBilinearWallFeedDirect();
     void stepReferenceFrame(const double* inputs, bool delivering);

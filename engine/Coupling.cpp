@@ -120,11 +120,25 @@ double SimulationModel::rectangularOutputWeight(const OutputPoint& o, const Harm
     }
 }
 
+void SimulationModel::writeRectangularWeights(size_t h, const Harmonic& harmonic, bool symmetric, double inputScale)
+{
+    const double W = harmonic.weight;
+    const double S = excitationScale;
+    const int excitationArrays = excitationsInUse();
+    for (int e = 0; e < excitationArrays; ++e) {
+        const Excitation& excitation = excitations[static_cast<size_t>(e)];
+        excitationWeights[static_cast<size_t>(e)][h] =
+            hasSource(excitation) ? rectangularSpatialFactor(excitation, harmonic, symmetric) * W * S * inputScale : 0.0;
+    }
+    const int outputArrays = outputsInUse();
+    for (int o = 0; o < outputArrays; ++o)
+        outputWeights[static_cast<size_t>(o)][h] = rectangularOutputWeight(outputs[static_cast<size_t>(o)], harmonic);
+}
+
 void SimulationModel::initRectangularBank(bool symmetric)
 {
     const int count = std::min(harmonicCount, resonatorCount());
     const int excitationArrays = excitationsInUse();
-    const int outputArrays = outputsInUse();
     const double S = excitationScale;
     const double T = samplePeriod;
     outputBlockStart = 0;
@@ -157,13 +171,7 @@ void SimulationModel::initRectangularBank(bool symmetric)
         coefA2[h] = c.a2;
         coefB[h] = c.b;
 
-        for (int e = 0; e < excitationArrays; ++e) {
-            const Excitation& excitation = excitations[static_cast<size_t>(e)];
-            excitationWeights[static_cast<size_t>(e)][h] =
-                hasSource(excitation) ? rectangularSpatialFactor(excitation, harmonic, symmetric) * W * S : 0.0;
-        }
-        for (int o = 0; o < outputArrays; ++o)
-            outputWeights[static_cast<size_t>(o)][h] = rectangularOutputWeight(outputs[static_cast<size_t>(o)], harmonic);
+        writeRectangularWeights(h, harmonic, symmetric, 1.0);
     }
 }
 
@@ -182,7 +190,6 @@ void SimulationModel::initRectangularBilinear()
 {
     const int count = std::min(harmonicCount, resonatorCount());
     const int excitationArrays = excitationsInUse();
-    const int outputArrays = outputsInUse();
     const double S = excitationScale;
     const double T = samplePeriod;
     outputBlockStart = 0;
@@ -216,13 +223,7 @@ void SimulationModel::initRectangularBilinear()
         coefA2[h] = a2;
         coefB[h] = c;
 
-        for (int e = 0; e < excitationArrays; ++e) {
-            const Excitation& excitation = excitations[static_cast<size_t>(e)];
-            excitationWeights[static_cast<size_t>(e)][h] =
-                hasSource(excitation) ? rectangularSpatialFactor(excitation, harmonic, false) * W * S * c : 0.0;
-        }
-        for (int o = 0; o < outputArrays; ++o)
-            outputWeights[static_cast<size_t>(o)][h] = rectangularOutputWeight(outputs[static_cast<size_t>(o)], harmonic);
+        writeRectangularWeights(h, harmonic, false, c);
     }
 }
 

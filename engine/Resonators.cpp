@@ -18,6 +18,24 @@ inline double alternating(int order)
     return (order & 1) ? -1.0 : 1.0;
 }
 
+// Takes the mean out of `plain` and the alternating-sign mean out of
+// `alternate` (first `count` entries).
+void removeMeans(std::vector<double>& plain, std::vector<double>& alternate, int count)
+{
+    double mean = 0.0;
+    double alternatingMean = 0.0;
+    for (int i = 0; i < count; ++i) {
+        mean += plain[static_cast<size_t>(i)];
+        alternatingMean += alternating(i) * alternate[static_cast<size_t>(i)];
+    }
+    mean /= count;
+    alternatingMean /= count;
+    for (int i = 0; i < count; ++i) {
+        plain[static_cast<size_t>(i)] -= mean;
+        alternate[static_cast<size_t>(i)] -= alternating(i) * alternatingMean;
+    }
+}
+
 } // namespace
 
 bool SimulationModel::wallArraysReady() const
@@ -187,30 +205,8 @@ void SimulationModel::computeImpulseInvariantWallFeed()
     wallFeedRight[0] *= 2.0;
 
     // Take out the mean so the corners are not fed twice.
-    double a = 0.0;
-    double b = 0.0;
-    for (int m = 0; m < Y; ++m) {
-        a += wallFeedLeft[static_cast<size_t>(m)];
-        b += alternating(m) * wallFeedRight[static_cast<size_t>(m)];
-    }
-    a /= Y;
-    b /= Y;
-    for (int m = 0; m < Y; ++m) {
-        wallFeedLeft[static_cast<size_t>(m)] -= a;
-        wallFeedRight[static_cast<size_t>(m)] -= alternating(m) * b;
-    }
-    double c = 0.0;
-    double d = 0.0;
-    for (int n = 0; n < X; ++n) {
-        c += wallFeedBottom[static_cast<size_t>(n)];
-        d += alternating(n) * wallFeedTop[static_cast<size_t>(n)];
-    }
-    c /= X;
-    d /= X;
-    for (int n = 0; n < X; ++n) {
-        wallFeedBottom[static_cast<size_t>(n)] -= c;
-        wallFeedTop[static_cast<size_t>(n)] -= alternating(n) * d;
-    }
+    removeMeans(wallFeedLeft, wallFeedRight, Y);
+    removeMeans(wallFeedBottom, wallFeedTop, X);
 }
 
 void SimulationModel::scaleWallSumsAndClearFeeds()

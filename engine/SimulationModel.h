@@ -217,6 +217,8 @@ private:
     double rectangularOutputWeight(const OutputPoint& o, const Harmonic& h) const;
     double circularOutputWeight(const OutputPoint& o, const Harmonic& h) const;
     void initRectangularBank(bool symmetric);
+    // Excitation weights (times inputScale) and output weights of one harmonic.
+    void writeRectangularWeights(size_t h, const Harmonic& harmonic, bool symmetric, double inputScale);
     void initCircularResonator(int resonator, const Harmonic& harmonic, double ringFactor);
     // Initial value and excitation weights (one per excitation in use) of a
     // circular resonator whose ring factor is `ringFactor`.

@@ -232,6 +232,8 @@ private:
     void synthesizeRings();
     void synthesizeGridReference();
     void synthesizeRingsReference();
+    // Both ring syntheses start from cleared buffers and the centre: the sum of ring 0.
+    void clearRingsAndDrawCentre(int count);
     void synthesizeReference();
 
     void releasePrepared();

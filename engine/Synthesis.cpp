@@ -125,15 +125,8 @@ void SimulationModel::synthesizeGridReference()
     }
 }
 
-void SimulationModel::synthesizeRingsReference()
+void SimulationModel::clearRingsAndDrawCentre(int count)
 {
-    const int P = fieldRows;
-    if (!ringLengths || ringPlans.empty() || meshGrid->rows != P || ringIn.size() < static_cast<size_t>(fieldColumns))
-        return;
-    const int count = std::min(harmonicCount, static_cast<int>(harmonics.size()));
-    if (static_cast<long long>(P) * count > resonatorCount())
-        return;
-
     for (int i = 0; i < fieldColumns; ++i) {
         ringIn[static_cast<size_t>(i)][0] = ringIn[static_cast<size_t>(i)][1] = 0.0;
         ringOut[static_cast<size_t>(i)][0] = ringOut[static_cast<size_t>(i)][1] = 0.0;
@@ -143,6 +136,18 @@ void SimulationModel::synthesizeRingsReference()
         centre += state[static_cast<size_t>(h)];
     ringIn[0][0] = centre;
     meshGrid->setHeight(0, centre);
+}
+
+void SimulationModel::synthesizeRingsReference()
+{
+    const int P = fieldRows;
+    if (!ringLengths || ringPlans.empty() || meshGrid->rows != P || ringIn.size() < static_cast<size_t>(fieldColumns))
+        return;
+    const int count = std::min(harmonicCount, static_cast<int>(harmonics.size()));
+    if (static_cast<long long>(P) * count > resonatorCount())
+        return;
+
+    clearRingsAndDrawCentre(count);
 
     const int vertices = meshGrid->vertexCount;
     int vertex = 1;
@@ -235,15 +240,7 @@ void SimulationModel::synthesizeRings()
         }
     }
 
-    for (int i = 0; i < fieldColumns; ++i) {
-        ringIn[static_cast<size_t>(i)][0] = ringIn[static_cast<size_t>(i)][1] = 0.0;
-        ringOut[static_cast<size_t>(i)][0] = ringOut[static_cast<size_t>(i)][1] = 0.0;
-    }
-    double centre = 0.0;
-    for (int h = 0; h < count; ++h)
-        centre += state[static_cast<size_t>(h)];
-    ringIn[0][0] = centre;
-    meshGrid->setHeight(0, centre);
+    clearRingsAndDrawCentre(count);
 
     const int vertices = meshGrid->vertexCount;
     int vertex = 1;

@@ -37,6 +37,7 @@ void Mero3KDoc::reset()
     model = std::make_unique<SimulationModel>();
     dropRunningModel();
     confirmQuit = true;
+    setModified(false);
     emit documentChanged(3);
 }
 
@@ -91,6 +92,7 @@ bool Mero3KDoc::load(const QString& name)
     model = std::move(newModel);
     fileName = name;
     lastError_ = {};
+    setModified(false);
     emit documentChanged(3);
     return true;
 }
@@ -101,13 +103,8 @@ bool Mero3KDoc::save()
     if (!file.open(QIODevice::WriteOnly))
         return fail(fileName, tr("The file cannot be written (%1).").arg(file.errorString()));
 
-    std::unique_ptr<SimulationModel> defaultModel;
-    if (!model)
-        defaultModel = std::make_unique<SimulationModel>();
-    QTextStream out(&file);
-    writeDocument(out, settings, model ? *model : *defaultModel);
-    out.flush();
-    if (out.status() != QTextStream::Ok) {
+    const QByteArray bytes = contents();
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         file.commit();
         return fail(fileName, tr("The file cannot be written (%1).").arg(file.errorString()));
@@ -115,7 +112,28 @@ bool Mero3KDoc::save()
     if (!file.commit())
         return fail(fileName, tr("The file cannot be written (%1).").arg(file.errorString()));
     lastError_ = {};
+    setModified(false);
     return true;
+}
+
+QByteArray Mero3KDoc::contents() const
+{
+    std::unique_ptr<SimulationModel> defaultModel;
+    if (!model)
+        defaultModel = std::make_unique<SimulationModel>();
+    QByteArray bytes;
+    QTextStream out(&bytes);
+    writeDocument(out, settings, model ? *model : *defaultModel);
+    out.flush();
+    return bytes;
+}
+
+void Mero3KDoc::setModified(bool modified)
+{
+    if (modified == modified_)
+        return;
+    modified_ = modified;
+    emit modificationChanged(modified);
 }
 
 bool Mero3KDoc::saveAs(const QString& name)

@@ -44,6 +44,14 @@ public:
     /// Sets fileName, then save().
     bool saveAs(const QString& name);
 
+    /// The bytes save() would write now; what a change of the document is measured by.
+    QByteArray contents() const;
+
+    /// Whether the document holds changes that are not saved: set by the
+    /// commands that change stored values, cleared by reset, load and save.
+    bool isModified() const { return modified_; }
+    void setModified(bool modified);
+
     const FileError& lastError() const { return lastError_; }
 
     static constexpr qint64 kMaxFileBytes = qint64(64) << 20;
@@ -59,6 +67,8 @@ signals:
     /// 0: the document exists, without a model; 3: a new model replaced the
     /// old one and every reference into the old one is stale.
     void documentChanged(int what);
+    /// The modified state changed.
+    void modificationChanged(bool modified);
 
 private:
     bool fail(const QString& name, const QString& reason, qint64 line = 0, qint64 column = 0);
@@ -66,4 +76,5 @@ private:
     void dropRunningModel();
 
     FileError lastError_;
+    bool modified_ = false;
 };

@@ -310,3 +310,45 @@ TEST(Mero3KDoc, OnlyRegularFilesOfModelSizeAreRead)
     EXPECT_EQ(doc.lastError().reason.toStdString().find("larger than"), std::string::npos);
     EXPECT_LT(doc.lastError().text().size(), 400) << "the message quotes the whole broken word";
 }
+
+TEST(Mero3KDoc, TheModifiedStateIsClearedByResetLoadAndSaveOnly)
+{
+    TemporaryDirectory dir;
+    Mero3KDoc doc;
+    std::vector<bool> seen;
+    QObject::connect(&doc, &Mero3KDoc::modificationChanged, [&seen](bool m) { seen.push_back(m); });
+    doc.reset();
+    EXPECT_FALSE(doc.isModified());
+
+    const auto modify = [&doc] { doc.setModified(true); };
+    const std::vector<std::pair<const char*, std::function<bool()>>> clearing = {
+        {"reset", [&doc] { doc.reset(); return true; }},
+        {"saveAs", [&doc, &dir] { return doc.saveAs(QString::fromStdString(dir.file("a.m3k"))); }},
+        {"load", [&doc, &dir] { return doc.load(QString::fromStdString(dir.file("a.m3k"))); }},
+    };
+    for (const auto& [name, action] : clearing) {
+        modify();
+        ASSERT_TRUE(doc.isModified()) << name;
+        ASSERT_TRUE(action()) << name;
+        EXPECT_FALSE(doc.isModified()) << name;
+    }
+    EXPECT_EQ(seen, (std::vector<bool>{true, false, true, false, true, false}));
+
+    // A failed load or save keeps the changes marked.
+    modify();
+    EXPECT_FALSE(doc.load(QString::fromStdString(dir.file("missing.m3k"))));
+    EXPECT_FALSE(doc.saveAs(QString::fromStdString(dir.file("no/such/dir.m3k"))));
+    EXPECT_TRUE(doc.isModified());
+}
+
+TEST(Mero3KDoc, ContentsAreTheBytesASaveWrites)
+{
+    TemporaryDirectory dir;
+    Mero3KDoc doc;
+    makeUnusual(doc);
+    const QString name = QString::fromStdString(dir.file("c.m3k"));
+    ASSERT_TRUE(doc.saveAs(name));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), doc.contents());
+}

@@ -1,0 +1,514 @@
+// The movie options dialog: directory, image format, quality, frame size
+// and colour depth, loaded from a document and stored back.
+
+#include "MovieOptions.h"
+
+#include "ViewDialogTestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QImageWriter>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+
+class MovieOptionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void texts_data();
+    void texts();
+    void widgets();
+    void opening();
+    void formatListIsUpperCase();
+    void format_data();
+    void format();
+    void quality_data();
+    void quality();
+    void choosingTheQualityEnablesTheSlider();
+    void frameSize_data();
+    void frameSize();
+    void resizeEnablesTheSizes();
+    void colourDepth_data();
+    void colourDepth();
+    void directoryIsStoredAsTyped();
+    void directoryChooser();
+    void cancelledDirectoryChooserKeepsTheName();
+    void okWithoutEditsKeepsTheDocument_data();
+    void okWithoutEditsKeepsTheDocument();
+    void cancelChangesNothing();
+    void help();
+};
+
+namespace {
+
+// Loads `dialog` from `settings`; a message box that load() shows is
+// answered with "&Okay" and returned as "caption|text", with the name of
+// its parent, its buttons' texts after a second "|" each.
+QString loadAnsweringWarnings(MovieOptions& dialog, const DocumentSettings& settings)
+{
+    QString seen;
+    QTimer guard;
+    guard.setInterval(10);
+    QObject::connect(&guard, &QTimer::timeout, [&seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || !seen.isEmpty())
+            return;
+        seen = box->windowTitle() + u'|' + box->text() + u'|'
+            + (box->parentWidget() ? box->parentWidget()->objectName() : QStringLiteral("<none>"));
+        QAbstractButton* okay = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+            seen += u'|' + button->text();
+            if (button->text() == QLatin1String("&Okay"))
+                okay = button;
+        }
+        if (okay)
+            okay->click();
+        else
+            box->reject();
+    });
+    guard.start();
+    dialog.load(settings);
+    return seen;
+}
+
+QString writerFormatsUpperCase()
+{
+    QStringList formats;
+    for (const QByteArray& format : QImageWriter::supportedImageFormats())
+        formats.append(QString::fromLatin1(format).toUpper());
+    formats.removeDuplicates();
+    return formats.join(u',');
+}
+
+} // namespace
+
+void MovieOptionsTest::texts_data()
+{
+    addTextColumns();
+    QTest::newRow("groupBox5") << "groupBox5" << "Directory" << "" << "";
+    QTest::newRow("textLabel1") << "textLabel1" << "Movie &Directory:" << "" << "editFilename";
+    QTest::newRow("buttonFilename") << "buttonFilename" << ". . ." << "" << "";
+    QTest::newRow("groupBox6") << "groupBox6" << "Options" << "" << "";
+    QTest::newRow("textLabel2") << "textLabel2" << "Image &Format of the Frames:" << "" << "comboFormat";
+    QTest::newRow("textLabel1_2") << "textLabel1_2" << "&Quality:" << "" << "comboQuality";
+    QTest::newRow("checkResize") << "checkResize" << "&Resize Frames to" << "Alt+R" << "";
+    QTest::newRow("textLabel2_2") << "textLabel2_2" << "x" << "" << "";
+    QTest::newRow("checkDepth") << "checkDepth" << "set &Color Depth to" << "Alt+C" << "";
+    addButtonRows();
+}
+
+void MovieOptionsTest::texts()
+{
+    MovieOptions dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Movie Recording"));
+    checkTextRow(dialog);
+}
+
+void MovieOptionsTest::widgets()
+{
+    MovieOptions unnamed;
+    QCOMPARE(unnamed.objectName(), QStringLiteral("MovieOptions"));
+    MovieOptions named(nullptr, QStringLiteral("movie"));
+    QCOMPARE(named.objectName(), QStringLiteral("movie"));
+
+    QCOMPARE(unnamed.comboQuality->count(), 2);
+    QCOMPARE(unnamed.comboQuality->itemText(0), QStringLiteral("default"));
+    QCOMPARE(unnamed.comboQuality->itemText(1), QStringLiteral("user defined"));
+    QCOMPARE(unnamed.sliderQuality->orientation(), Qt::Horizontal);
+    QCOMPARE(unnamed.sliderQuality->minimum(), 0);
+    QCOMPARE(unnamed.sliderQuality->maximum(), 100);
+    QCOMPARE(unnamed.sliderQuality->pageStep(), 10);
+    QCOMPARE(unnamed.sliderQuality->value(), 0);
+    QCOMPARE(unnamed.comboDepth->count(), 4);
+    const QStringList depths = {"1 bpp", "8 bpp", "16 bpp", "32 bpp"};
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(unnamed.comboDepth->itemText(i), depths[i]);
+    QVERIFY(unnamed.buttonOk->isDefault());
+}
+
+void MovieOptionsTest::opening()
+{
+    MovieOptions dialog;
+    checkOpening(dialog, QSize(518, 401));
+}
+
+void MovieOptionsTest::formatListIsUpperCase()
+{
+    MovieOptions dialog;
+    // The writer's formats in its order, spelt as documents spell them.
+    QCOMPARE(dialog.formatList.join(u','), writerFormatsUpperCase());
+    QVERIFY(dialog.formatList.contains(QStringLiteral("PNG")));
+    for (const QString& format : dialog.formatList)
+        QCOMPARE(format, format.toUpper());
+    QCOMPARE(dialog.comboFormat->count(), dialog.formatList.size());
+    for (int i = 0; i < dialog.comboFormat->count(); ++i)
+        QCOMPARE(dialog.comboFormat->itemText(i), dialog.formatList[i]);
+}
+
+void MovieOptionsTest::format_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("warns");
+    QTest::newRow("default PNG") << "PNG" << false;
+    QTest::newRow("JPEG") << "JPEG" << false;
+    QTest::newRow("BMP") << "BMP" << false;
+    // The comparison is exact: another letter case is not the same name.
+    QTest::newRow("lower case png") << "png" << true;
+    QTest::newRow("mixed case Png") << "Png" << true;
+    QTest::newRow("unknown") << "XYZ" << true;
+    QTest::newRow("empty") << "" << true;
+}
+
+void MovieOptionsTest::format()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, warns);
+    DocumentSettings settings;
+    settings.movie.format = format;
+    QWidget view;
+    view.setObjectName(QStringLiteral("view"));
+    MovieOptions dialog(&view);
+    if (!warns && !dialog.formatList.contains(format))
+        QSKIP("the image writer of this system does not write this format");
+
+    const QString seen = loadAnsweringWarnings(dialog, settings);
+    if (warns) {
+        QCOMPARE(seen, QStringLiteral("Warning !|Image-format %1 is not supported!\nStandard image-format is choosen."
+                                      "|view|&Okay")
+                           .arg(format));
+        QCOMPARE(dialog.comboFormat->currentIndex(), 0);
+        dialog.store(settings);
+        QCOMPARE(settings.movie.format, dialog.formatList.value(0));
+    } else {
+        QCOMPARE(seen, QString());
+        QCOMPARE(dialog.comboFormat->currentText(), format);
+        dialog.store(settings);
+        QCOMPARE(settings.movie.format, format);
+    }
+
+    const int last = dialog.comboFormat->count() - 1;
+    dialog.comboFormat->setCurrentIndex(last);
+    dialog.store(settings);
+    QCOMPARE(settings.movie.format, dialog.formatList.value(last));
+}
+
+void MovieOptionsTest::quality_data()
+{
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<bool>("sliderEnabled");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("writer's default") << -1 << 0 << false << 0 << -1;
+    QTest::newRow("other negative") << -5 << 0 << false << 0 << -1;
+    QTest::newRow("zero") << 0 << 1 << true << 0 << 0;
+    QTest::newRow("75") << 75 << 1 << true << 75 << 75;
+    QTest::newRow("100") << 100 << 1 << true << 100 << 100;
+    QTest::newRow("above the range") << 150 << 1 << true << 100 << 100;
+}
+
+void MovieOptionsTest::quality()
+{
+    QFETCH(int, quality);
+    QFETCH(int, entry);
+    QFETCH(bool, sliderEnabled);
+    QFETCH(int, position);
+    QFETCH(int, stored);
+    DocumentSettings settings;
+    settings.movie.quality = quality;
+    MovieOptions dialog;
+    dialog.sliderQuality->setValue(33); // a previous state that load must replace
+    dialog.load(settings);
+    QCOMPARE(dialog.comboQuality->currentIndex(), entry);
+    QCOMPARE(dialog.sliderQuality->isEnabled(), sliderEnabled);
+    QCOMPARE(dialog.sliderQuality->value(), position);
+    dialog.store(settings);
+    QCOMPARE(settings.movie.quality, stored);
+}
+
+void MovieOptionsTest::choosingTheQualityEnablesTheSlider()
+{
+    DocumentSettings settings;
+    MovieOptions dialog;
+    dialog.load(settings);
+    QVERIFY(!dialog.sliderQuality->isEnabled());
+
+    // Chosen with the keyboard, as a user would.
+    dialog.comboQuality->setFocus();
+    QTest::keyClick(dialog.comboQuality, Qt::Key_Down);
+    QCOMPARE(dialog.comboQuality->currentIndex(), 1);
+    QVERIFY(dialog.sliderQuality->isEnabled());
+    dialog.sliderQuality->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    dialog.store(settings);
+    QCOMPARE(settings.movie.quality, 10);
+
+    QTest::keyClick(dialog.comboQuality, Qt::Key_Up);
+    QVERIFY(!dialog.sliderQuality->isEnabled());
+    dialog.store(settings);
+    QCOMPARE(settings.movie.quality, -1);
+
+    dialog.slotQualityDefault(1);
+    QVERIFY(dialog.sliderQuality->isEnabled());
+    dialog.slotQualityDefault(0);
+    QVERIFY(!dialog.sliderQuality->isEnabled());
+}
+
+void MovieOptionsTest::frameSize_data()
+{
+    QTest::addColumn<bool>("width");    // else the height
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("stored");
+    // Before: 720 x 576.
+    for (const bool width : {true, false}) {
+        const char* side = width ? "width" : "height";
+        const int old = width ? 720 : 576;
+        QTest::addRow("%s 640", side) << width << "640" << 640;
+        QTest::addRow("%s with blanks", side) << width << " 800 " << 800;
+        QTest::addRow("%s one", side) << width << "1" << 1;
+        QTest::addRow("%s largest", side) << width << "8192" << MovieOptions::kMaxFrameSide;
+        QTest::addRow("%s zero", side) << width << "0" << 1;
+        QTest::addRow("%s negative", side) << width << "-3" << 1;
+        QTest::addRow("%s beyond the buffer", side) << width << "9000" << MovieOptions::kMaxFrameSide;
+        QTest::addRow("%s beyond int", side) << width << "99999999999" << MovieOptions::kMaxFrameSide;
+        QTest::addRow("%s letters", side) << width << "abc" << old;
+        QTest::addRow("%s empty", side) << width << "" << old;
+        QTest::addRow("%s real", side) << width << "12.5" << old;
+    }
+}
+
+void MovieOptionsTest::frameSize()
+{
+    QFETCH(bool, width);
+    QFETCH(QString, typed);
+    QFETCH(int, stored);
+    QCOMPARE(MovieOptions::kMaxFrameSide, 8192);
+    DocumentSettings settings;
+    MovieOptions dialog;
+    dialog.load(settings);
+    QCOMPARE(dialog.lineSizeX->text(), QStringLiteral("720"));
+    QCOMPARE(dialog.lineSizeY->text(), QStringLiteral("576"));
+
+    QLineEdit* edited = width ? dialog.lineSizeX : dialog.lineSizeY;
+    edited->selectAll();
+    QTest::keyClicks(edited, typed);
+    if (typed.isEmpty())
+        edited->clear();
+    dialog.store(settings);
+    QCOMPARE(width ? settings.movie.size.x : settings.movie.size.y, stored);
+    QCOMPARE(width ? settings.movie.size.y : settings.movie.size.x, width ? 576 : 720);
+}
+
+void MovieOptionsTest::resizeEnablesTheSizes()
+{
+    DocumentSettings settings;
+    settings.movie.resize = false;
+    MovieOptions dialog;
+    dialog.load(settings);
+    QVERIFY(!dialog.checkResize->isChecked());
+    QVERIFY(!dialog.lineSizeX->isEnabled());
+    QVERIFY(!dialog.lineSizeY->isEnabled());
+    dialog.checkResize->click();
+    QVERIFY(dialog.lineSizeX->isEnabled());
+    QVERIFY(dialog.lineSizeY->isEnabled());
+    dialog.store(settings);
+    QCOMPARE(settings.movie.resize, true);
+    dialog.checkResize->click();
+    QVERIFY(!dialog.lineSizeX->isEnabled());
+    QVERIFY(!dialog.lineSizeY->isEnabled());
+    dialog.store(settings);
+    QCOMPARE(settings.movie.resize, false);
+    // A size from a file that no buffer holds is mended once accepted.
+    settings.movie.size.x = 100000;
+    dialog.load(settings);
+    QCOMPARE(dialog.lineSizeX->text(), QStringLiteral("100000"));
+    dialog.store(settings);
+    QCOMPARE(settings.movie.size.x, MovieOptions::kMaxFrameSide);
+}
+
+void MovieOptionsTest::colourDepth_data()
+{
+    QTest::addColumn<int>("bpp");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("1") << 1 << true << "1 bpp" << 1;
+    QTest::newRow("8") << 8 << false << "8 bpp" << 8;
+    QTest::newRow("16") << 16 << true << "16 bpp" << 16;
+    QTest::newRow("32") << 32 << false << "32 bpp" << 32;
+    QTest::newRow("24 from a file") << 24 << true << "32 bpp" << 32;
+    QTest::newRow("0 from a file") << 0 << false << "32 bpp" << 32;
+}
+
+void MovieOptionsTest::colourDepth()
+{
+    QFETCH(int, bpp);
+    QFETCH(bool, active);
+    QFETCH(QString, shown);
+    QFETCH(int, stored);
+    DocumentSettings settings;
+    settings.movie.color.bpp = bpp;
+    settings.movie.color.active = active;
+    MovieOptions dialog;
+    dialog.load(settings);
+    QCOMPARE(dialog.comboDepth->currentText(), shown);
+    QCOMPARE(dialog.checkDepth->isChecked(), active);
+    QCOMPARE(dialog.comboDepth->isEnabled(), active);
+    dialog.store(settings);
+    QCOMPARE(settings.movie.color.bpp, stored);
+    QCOMPARE(settings.movie.color.active, active);
+
+    dialog.checkDepth->click();
+    QCOMPARE(dialog.comboDepth->isEnabled(), !active);
+    dialog.comboDepth->setCurrentIndex(2);
+    dialog.store(settings);
+    QCOMPARE(settings.movie.color.bpp, 16);
+    QCOMPARE(settings.movie.color.active, !active);
+}
+
+void MovieOptionsTest::directoryIsStoredAsTyped()
+{
+    DocumentSettings settings;
+    MovieOptions dialog;
+    dialog.load(settings);
+    QCOMPARE(dialog.editFilename->text(), QStringLiteral("movie"));
+    dialog.editFilename->clear();
+    QTest::keyClicks(dialog.editFilename, QStringLiteral(" frames//run 2/ "));
+    dialog.store(settings);
+    QCOMPARE(settings.movie.filename, QStringLiteral(" frames//run 2/ "));
+}
+
+void MovieOptionsTest::directoryChooser()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("frames")));
+    const QString chosen = QDir(root.path()).absoluteFilePath(QStringLiteral("frames"));
+    DocumentSettings settings;
+    settings.movie.filename = root.path();
+    MovieOptions dialog;
+    dialog.load(settings);
+
+    QString name, caption, start;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    QStringList filters;
+    bool nonNative = false;
+    bool sameFont = false;
+    onNextModal([&](QWidget* modal) {
+        auto* files = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(files);
+        name = files->objectName();
+        caption = files->windowTitle();
+        start = files->directory().absolutePath();
+        mode = files->fileMode();
+        filters = files->nameFilters();
+        nonNative = files->testOption(QFileDialog::DontUseNativeDialog);
+        sameFont = files->font() == dialog.font();
+        files->selectFile(chosen);
+        files->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
+    });
+    dialog.buttonFilename->click();
+    QVERIFY(allModalsHandled());
+    QCOMPARE(name, QStringLiteral("Movie Directory"));
+    QCOMPARE(caption, QStringLiteral("Movie Directory"));
+    QCOMPARE(mode, QFileDialog::Directory);
+    QCOMPARE(filters, QStringList{QStringLiteral("only Directories")});
+    QVERIFY(nonNative);
+    QVERIFY(sameFont);
+    QCOMPARE(QDir(start), QDir(root.path()));
+    QCOMPARE(QDir(dialog.editFilename->text()), QDir(chosen));
+    dialog.store(settings);
+    QCOMPARE(QDir(settings.movie.filename), QDir(chosen));
+}
+
+void MovieOptionsTest::cancelledDirectoryChooserKeepsTheName()
+{
+    DocumentSettings settings;
+    settings.movie.filename = QStringLiteral("elsewhere");
+    MovieOptions dialog;
+    dialog.load(settings);
+    onNextModal([](QWidget* modal) {
+        auto* files = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(files);
+        files->selectFile(QDir::tempPath());
+        files->reject();
+    });
+    dialog.buttonFilename->click();
+    QVERIFY(allModalsHandled());
+    QCOMPARE(dialog.editFilename->text(), QStringLiteral("elsewhere"));
+}
+
+void MovieOptionsTest::okWithoutEditsKeepsTheDocument_data()
+{
+    QTest::addColumn<QString>("filename");
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<bool>("resize");
+    QTest::addColumn<int>("bpp");
+    QTest::addColumn<bool>("active");
+    QTest::newRow("new document") << "movie" << -1 << true << 8 << false;
+    QTest::newRow("user quality") << "/tmp/frames/" << 85 << false << 16 << true;
+    QTest::newRow("empty directory") << "" << 0 << true << 1 << true;
+}
+
+void MovieOptionsTest::okWithoutEditsKeepsTheDocument()
+{
+    QFETCH(QString, filename);
+    QFETCH(int, quality);
+    QFETCH(bool, resize);
+    QFETCH(int, bpp);
+    QFETCH(bool, active);
+    DocumentSettings settings;
+    settings.movie.filename = filename;
+    settings.movie.quality = quality;
+    settings.movie.resize = resize;
+    settings.movie.color.bpp = bpp;
+    settings.movie.color.active = active;
+    SimulationModel model;
+    const QByteArray before = savedDocument(settings, model);
+
+    MovieOptions dialog;
+    QCOMPARE(loadAnsweringWarnings(dialog, settings), QString());
+    QCOMPARE(execDriven(dialog, [](QDialog* d) { d->findChild<QPushButton*>("buttonOk")->click(); }),
+             int(QDialog::Accepted));
+    dialog.store(settings);
+    QCOMPARE(savedDocument(settings, model), before);
+}
+
+void MovieOptionsTest::cancelChangesNothing()
+{
+    DocumentSettings settings;
+    SimulationModel model;
+    const QByteArray before = savedDocument(settings, model);
+    MovieOptions dialog;
+    dialog.load(settings);
+    const int result = execDriven(dialog, [](QDialog* d) {
+        auto* movie = static_cast<MovieOptions*>(d);
+        movie->editFilename->setText(QStringLiteral("other"));
+        movie->comboFormat->setCurrentIndex(movie->comboFormat->count() - 1);
+        movie->comboQuality->setCurrentIndex(1);
+        movie->sliderQuality->setValue(50);
+        movie->checkResize->click();
+        movie->lineSizeX->setText(QStringLiteral("100"));
+        movie->lineSizeY->setText(QStringLiteral("100"));
+        movie->checkDepth->click();
+        movie->comboDepth->setCurrentIndex(0);
+        movie->buttonCancel->click();
+    });
+    QCOMPARE(result, int(QDialog::Rejected));
+    if (result == QDialog::Accepted)
+        dialog.store(settings);
+    QCOMPARE(savedDocument(settings, model), before);
+}
+
+void MovieOptionsTest::help()
+{
+    MovieOptions dialog;
+    checkContextHelp(dialog, dialog.helpWindow, QStringLiteral("docs/en/simulation.html#ss1"));
+}
+
+QTEST_MAIN(MovieOptionsTest)
+#include "MovieOptionsTest.moc"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PageListFile.h"
+
 #include <QMainWindow>
 #include <QMap>
 #include <QStringList>
@@ -8,6 +10,7 @@
 class QAction;
 class QComboBox;
 class QMenu;
+class QPrinter;
 class QTextBrowser;
 
 /// A top-level window that shows the HTML handbook: backward, forward and
@@ -19,12 +22,32 @@ class HelpWindow : public QMainWindow {
 
 public:
     /// `home` may carry a fragment (a page anchor); `searchPath` is where
-    /// relative page names are looked up.
+    /// relative page names are looked up. An empty `home` shows no page.
     HelpWindow(const QUrl& home, const QString& searchPath, QWidget* parent = nullptr,
                const QString& objectName = {});
     ~HelpWindow() override;
 
+    /// The most pages the history keeps, the newest last.
+    static constexpr int historySize = 20;
+
     QTextBrowser* browser() const { return browser_; }
+    QComboBox* pathBox() const { return pathBox_; }
+    QMenu* historyMenu() const { return historyMenu_; }
+    QMenu* bookmarkMenu() const { return bookmarkMenu_; }
+    QAction* backwardAction() const { return backwardAction_; }
+    QAction* forwardAction() const { return forwardAction_; }
+    QAction* homeAction() const { return homeAction_; }
+
+    /// True once the window has been closed; it is deleted soon after.
+    bool isClosed() const { return closed_; }
+
+    /// The name under which the path box, the history and the bookmarks list
+    /// a page: a local file by its path (with "#fragment"), others by URL.
+    static QString pageName(const QUrl& page);
+
+    /// Prints the current page on `printer`, set up by the caller, without
+    /// asking; returns the number of pages printed.
+    int printTo(QPrinter& printer);
 
 signals:
     /// Emitted when the window is closed, just before it deletes itself.
@@ -47,5 +70,35 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void createActions();
+    void createMenus(const QStringList& history, const QStringList& bookmarks);
+    void createToolBar();
+    QUrl pageUrl(const QString& page) const;
+    void appendHistoryItem(const QString& page);
+    void appendBookmarkItem(const QString& text, const QString& page);
+    void saveLists();
+
     QTextBrowser* browser_ = nullptr;
+    QComboBox* pathBox_ = nullptr;
+    QAction* newWindowAction_ = nullptr;
+    QAction* openFileAction_ = nullptr;
+    QAction* printAction_ = nullptr;
+    QAction* closeAction_ = nullptr;
+    QAction* exitAction_ = nullptr;
+    QAction* backwardAction_ = nullptr;
+    QAction* forwardAction_ = nullptr;
+    QAction* homeAction_ = nullptr;
+    QAction* addBookmarkAction_ = nullptr;
+    QAction* aboutAction_ = nullptr;
+    QMenu* historyMenu_ = nullptr;
+    QMenu* bookmarkMenu_ = nullptr;
+    QMap<QAction*, QString> historyMap_;  // History menu item -> page
+    QMap<QAction*, QString> bookmarkMap_; // Bookmarks menu item -> page
+    QStringList visited_;                 // pages this window added to the history, in order
+    QStringList bookmarked_;              // pages this window bookmarked, in order
+    QString searchPath_;
+    PageListFile historyFile_;
+    PageListFile bookmarkFile_;
+    bool closed_ = false;
+    bool saved_ = false;
 };

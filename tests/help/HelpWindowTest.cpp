@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPageSize>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -56,6 +57,7 @@ private slots:
     void printsEveryPageIntoAPdf();
     void printingStopsWhenTheBodyHasNoRoom_data();
     void printingStopsWhenTheBodyHasNoRoom();
+    void printAsksForThePrinterFirst();
 
 private:
     QString page(const QString& name, const QString& body = QStringLiteral("<p>text</p>"),
@@ -668,6 +670,22 @@ void HelpWindowTest::printingStopsWhenTheBodyHasNoRoom()
     QVERIFY(printer.setPageSize(QPageSize(paperMillimetres, QPageSize::Millimeter)));
     QCOMPARE(window->printTo(printer), 0);
     QVERIFY(!QFile::exists(pdf));
+}
+
+void HelpWindowTest::printAsksForThePrinterFirst()
+{
+    HelpWindow* window = open(QUrl::fromLocalFile(page(QStringLiteral("a.html"))));
+    bool askedForPrinter = false;
+    onNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QPrintDialog*>(modal);
+        askedForPrinter = dialog && dialog->printer()->fullPage()
+                          && dialog->printer()->resolution() >= QPrinter(QPrinter::HighResolution).resolution();
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    window->print();
+    QVERIFY(allModalsHandled());
+    QVERIFY(askedForPrinter);
+    QVERIFY(window->isVisible());
 }
 
 QTEST_MAIN(HelpWindowTest)

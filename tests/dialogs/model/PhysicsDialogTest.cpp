@@ -1034,7 +1034,8 @@ void PhysicsDialogTest::cancelAfterEditsKeepsModel()
     const QString file = serialised(model);
     PhysicsDialog dialog;
     dialog.load(model);
-    onNextModal([&](QWidget*) {
+    // A failed step still leaves the dialog by Cancel.
+    const auto edit = [&] {
         typeIntoCell(dialog, RowWave, "1000");
         typeIntoCell(dialog, RowSize1, "9");
         dialog.tabWidget4->setCurrentWidget(dialog.tab);
@@ -1044,6 +1045,9 @@ void PhysicsDialogTest::cancelAfterEditsKeepsModel()
         dialog.tabWidget4->setCurrentWidget(dialog.TabPage);
         dialog.sliderLeft->setValue(100);
         dialog.checkNLeft->click();
+    };
+    onNextModal([&](QWidget*) {
+        edit();
         QTest::mouseClick(dialog.buttonCancel, Qt::LeftButton);
     });
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));

@@ -32,7 +32,7 @@ while [ $# -gt 0 ]; do
     --factors) factors=$2; shift 2 ;;
     --cutoffs) cutoffs=$2; shift 2 ;;
     --keep) keep=true; shift ;;
-    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "measure-reverberation: unknown argument '$1'" >&2; exit 2 ;;
   esac
 done

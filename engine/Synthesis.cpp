@@ -3,6 +3,7 @@
 // circles.
 
 #include "FftwWisdom.h"
+#include "ModelCodes.h"
 #include "SimulationModel.h"
 #include "StepEngine.h"
 
@@ -111,7 +112,7 @@ void SimulationModel::synthesizeGridReference()
     fieldPlan.execute();
 
     const double* out = fieldOut.data();
-    if (shape == 1) {
+    if (shape == RoomShape::kRectangle) {
         const int vertices = std::min({meshVertexCount, meshGrid->vertexCount, C * Rr});
         for (int i = 0; i < vertices; ++i)
             meshGrid->setHeight(i, out[i]);
@@ -176,9 +177,9 @@ void SimulationModel::synthesizeReference()
 {
     if (!meshGrid)
         return;
-    if (shape == 1 || shape == 3)
+    if (shape == RoomShape::kRectangle || shape == RoomShape::kTriangle)
         synthesizeGridReference();
-    else if (shape == 2)
+    else if (shape == RoomShape::kCircle)
         synthesizeRingsReference();
 }
 
@@ -207,7 +208,7 @@ void SimulationModel::synthesizeGrid()
     fieldPlan.execute();
 
     const double* out = fieldOut.data();
-    if (shape == 1) {
+    if (shape == RoomShape::kRectangle) {
         const int vertices = std::min({meshVertexCount, meshGrid->vertexCount, C * Rr});
         float* vertex = meshGrid->vertices.data();
         for (int i = 0; i < vertices; ++i)
@@ -273,8 +274,8 @@ void SimulationModel::synthesize()
         synthesizeReference();
         return;
     }
-    if (shape == 1 || shape == 3)
+    if (shape == RoomShape::kRectangle || shape == RoomShape::kTriangle)
         synthesizeGrid();
-    else if (shape == 2)
+    else if (shape == RoomShape::kCircle)
         synthesizeRings();
 }

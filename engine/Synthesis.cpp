@@ -28,8 +28,7 @@ int SimulationModel::setUpFieldTransform()
     if (!fieldIn.allocate(size) || !fieldOut.allocate(size))
         return -1;
     FftwWisdom::load();
-    fieldPlan = FftwPlan(fftw_plan_r2r_2d(rows, columns, fieldIn.data(), fieldOut.data(), FFTW_REDFT00, FFTW_REDFT00,
-                                          FFTW_MEASURE));
+    fieldPlan = FftwPlan::cosine2d(rows, columns, fieldIn.data(), fieldOut.data());
     if (!fieldPlan)
         return -1;
     FftwWisdom::save();
@@ -70,7 +69,7 @@ int SimulationModel::setUpRingTransforms()
         const int length = ringLengths[1] << q;
         if (length > fieldColumns)
             return -1;
-        FftwPlan plan(fftw_plan_dft_1d(length, ringIn.data(), ringOut.data(), FFTW_FORWARD, FFTW_MEASURE));
+        FftwPlan plan = FftwPlan::forward1d(length, ringIn.data(), ringOut.data());
         if (!plan)
             return -1;
         ringPlans.push_back(std::move(plan));
@@ -255,7 +254,7 @@ void SimulationModel::synthesizeRings()
         // The bin of each angular order on a ring of this length was worked out by prepare.
         const double* ring = state.data() + static_cast<size_t>(p) * count;
         const int* bin = tables.ringBins[static_cast<size_t>(q)].data();
-        fftw_complex* in = ringIn.data();
+        FftwComplex* in = ringIn.data();
         for (int h = 0; h < count; ++h)
             in[bin[h]][0] += ring[h];
         ringPlans[static_cast<size_t>(q)].execute();

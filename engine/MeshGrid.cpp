@@ -116,11 +116,12 @@ void GlObject::computeGradient(uint32_t baseColour, int on, int mode, double dep
             const int t = (i * 360) / 512;
             Hsv shade = hsv;
             // Saturation and value only range over 0 … 255: a shift beyond
-            // that stays at the full component.
+            // that wraps round, so the gradient keeps changing instead of
+            // holding one colour over a stretch of heights.
             switch (mode) {
             case GradientMode::kHue: shade.hue = (t + hue) % 360; break;
-            case GradientMode::kSaturation: shade.saturation = std::min((t + saturation) % 360, 255); break;
-            default: shade.value = std::min((t + value) % 360, 255); break;
+            case GradientMode::kSaturation: shade.saturation = (t + saturation) % 360 % 256; break;
+            default: shade.value = (t + value) % 360 % 256; break;
             }
             entry = toRgb(shade);
         }

@@ -33,7 +33,8 @@ public:
     void setHeight(int index, double height) { vertices[3 * index + 2] = static_cast<float>(height); }
 
     /// Recomputes the 512-entry gradient from a packed 0xRRGGBB base colour.
-    /// In modes 2 and 3 a shifted saturation or value above 255 is held at 255.
+    /// In modes 2 and 3 the shifted saturation or value, (t + base) mod 360,
+    /// wraps round at 256.
     void computeGradient(uint32_t baseColour, int on, int mode, double depth);
 };
 

@@ -121,6 +121,24 @@ void SimulationModel::computeWallCouplingBilinear()
     wallFeedback = reflectionLeft < 1.0 || reflectionRight < 1.0 || reflectionTop < 1.0 || reflectionBottom < 1.0;
 }
 
+void SimulationModel::computeWallCoupling()
+{
+    // A triangle's coefficients are impulse-invariant whatever update it runs.
+    if (shape == RoomShape::kRectangle && discretization != Discretization::kImpulseInvariant)
+        computeWallCouplingBilinear();
+    else
+        computeWallCouplingImpulseInvariant();
+}
+
+void SimulationModel::updateWallCoupling()
+{
+    // Walls exist only for a prepared rectangle or triangle; prepare makes
+    // their arrays, so recomputing them never allocates.
+    if ((shape != RoomShape::kRectangle && shape != RoomShape::kTriangle) || !wallArraysReady())
+        return;
+    computeWallCoupling();
+}
+
 int SimulationModel::excitationArrayCount(const double* inputs) const
 {
     if (!inputs)

@@ -211,13 +211,11 @@ int SimulationModel::prepare()
         }
 
         if (shape == RoomShape::kRectangle) {
-            if (discretization == Discretization::kImpulseInvariant) {
+            if (discretization == Discretization::kImpulseInvariant)
                 initRectangularImpulseInvariant();
-                computeWallCouplingImpulseInvariant();
-            } else {
+            else
                 initRectangularBilinear();
-                computeWallCouplingBilinear();
-            }
+            computeWallCoupling();
             if (setUpFieldTransform() != 0)
                 return -1;
         } else if (shape == RoomShape::kCircle) {
@@ -230,7 +228,7 @@ int SimulationModel::prepare()
                 return -1;
         } else if (shape == RoomShape::kTriangle) {
             initTriangular();
-            computeWallCouplingImpulseInvariant();
+            computeWallCoupling();
             if (setUpFieldTransform() != 0)
                 return -1;
         }

@@ -64,6 +64,11 @@ public:
     /// callable during a run.
     void computeWallCouplingImpulseInvariant();
     void computeWallCouplingBilinear();
+    /// After the reflection factors changed during a run: the wall coupling
+    /// again, by the rule prepare used (a triangle always impulse-invariant,
+    /// a rectangle by `discretization`). Resonators keep their state. Does
+    /// nothing for a circle or before the first prepare; allocates nothing.
+    void updateWallCoupling();
 
     /// Per-shape initialisers: coefficients, initial state and weights.
     void initRectangularImpulseInvariant();
@@ -196,6 +201,8 @@ private:
     // ---- Resonators and time step ----
     bool wallArraysReady() const;
     void prepareWallArrays();
+    // The wall coupling a rectangle or triangle runs with (prepare's rule).
+    void computeWallCoupling();
     int excitationArrayCount(const double* inputs) const;
     bool anyExcitationDelivering(int count) const;
     void addExcitationInputs(const double* inputs, int count, int resonators);

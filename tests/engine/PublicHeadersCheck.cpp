@@ -8,6 +8,7 @@
 #include "ModelCodes.h"
 #include "OutputPoint.h"
 #include "SimulationModel.h"
+#include "SimulationRun.h"
 
 #ifdef FFTW3_H
 #error "a public engine header includes fftw3.h"

@@ -7,13 +7,13 @@
 
 #include "Diagnostics.h"
 #include "FftwWisdom.h"
-#include "Renderer.h"
 #include "SimulationModel.h"
+#include "SimulationRun.h"
 #include "UserInteraction.h"
 
 #include <benchmark/benchmark.h>
-#include <fftw3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -46,11 +46,13 @@ const char* roomName(Room room)
 // train, so excitation and free ringing alternate) and one pressure output.
 void configure(SimulationModel& model, Room room)
 {
-    model.shape = room == Room::Circle ? 2 : room == Room::Triangle ? 3 : 1;
+    model.shape = room == Room::Circle ? RoomShape::kCircle
+        : room == Room::Triangle       ? RoomShape::kTriangle
+                                       : RoomShape::kRectangle;
     if (room == Room::WallImpulseInvariant || room == Room::WallBilinear)
         model.reflectionLeft = 0.9;
     if (room == Room::WallBilinear)
-        model.discretization = 2;
+        model.discretization = Discretization::kBilinear;
     model.excitationCount = 1;
     Excitation& e = model.excitations[0];
     e.point = true;
@@ -64,7 +66,7 @@ void configure(SimulationModel& model, Room room)
     e.phase = 1.0;
     model.outputCount = 1;
     OutputPoint& o = model.outputs[0];
-    o.physics = 0;
+    o.physics = OutputPhysics::kPressure;
     o.x = 7.7;
     o.y = 1.9;
     o.radius = 6.0;
@@ -95,7 +97,7 @@ SimulationModel& prepared(Room room)
     return *slot;
 }
 
-// The excitation samples and delivery of a block, gathered as the renderer does.
+// The excitation samples and delivery of a block, gathered as a run's advance does.
 struct Feed {
     std::vector<double> inputs;
     std::vector<unsigned char> delivering;
@@ -162,7 +164,7 @@ void prepareCase(benchmark::State& state, Room room, bool reference, bool wisdom
         model.setMeshGrid(std::move(grid));
         if (!wisdom) {
             FftwWisdom::setEnabled(false);
-            fftw_forget_wisdom();
+            FftwWisdom::forget();
         }
         state.ResumeTiming();
         benchmark::DoNotOptimize(model.prepare());
@@ -173,7 +175,7 @@ void prepareCase(benchmark::State& state, Room room, bool reference, bool wisdom
     }
     if (!wisdom) {
         // Later cases plan with what the file holds again.
-        fftw_forget_wisdom();
+        FftwWisdom::forget();
         FftwWisdom::load();
     }
 }
@@ -197,22 +199,34 @@ void synthesizeCase(benchmark::State& state, Room room, bool reference)
     model.referenceKernels = false;
 }
 
-// mero3k-render's loop on the default room with one output point written to a
-// file: blocks of frames through stepBlock, then the WAV file.
+// A whole run, as mero3k-render makes it: the default room with one output
+// point written to a file, prepared, two simulated seconds advanced in blocks,
+// and the file closed.
 void renderCase(benchmark::State& state, int threads)
 {
     SimulationModel model;
     configure(model, Room::Free);
     model.outputs[0].fileName = (std::filesystem::temp_directory_path() / "mero3k-bench.wav").string();
-    RenderSettings settings;
-    settings.seconds = 2.0;
+    RunSettings settings;
+    settings.resolution = resolution;
     settings.threads = threads;
     double factor = 0.0;
     double prepare = 0.0;
     for (auto _ : state) {
-        const RenderResult result = renderModel(model, settings);
-        factor = result.realTimeFactor;
-        prepare = result.prepareSeconds;
+        SimulationModel running;
+        SimulationRun run(running);
+        const auto started = std::chrono::steady_clock::now();
+        if (const RunFailure failure = run.prepare(model, settings)) {
+            state.SkipWithError(failure.message.c_str());
+            break;
+        }
+        const auto prepared = std::chrono::steady_clock::now();
+        const long long frames = static_cast<long long>(2.0 * running.sampleRate + 0.5);
+        run.advance(frames);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - prepared).count();
+        run.close();
+        prepare = std::chrono::duration<double>(prepared - started).count();
+        factor = seconds > 0.0 ? static_cast<double>(frames) * running.samplePeriod / seconds : 0.0;
     }
     std::filesystem::remove(model.outputs[0].fileName);
     state.counters["realtime_factor"] = factor;

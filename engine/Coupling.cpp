@@ -3,6 +3,7 @@
 // resonator coefficients that go with them.
 
 #include "BesselTables.h"
+#include "ModelCodes.h"
 #include "SimulationModel.h"
 
 #include <algorithm>
@@ -10,9 +11,8 @@
 
 namespace {
 
-constexpr double pi = 3.1415926535;
-// n·pi/10: positions are given in tenths of the room.
-constexpr double tenthPi = 0.314159265;
+using EngineMath::kPi;
+using EngineMath::kTenthPi;
 
 struct ImpulseInvariant {
     double a1;
@@ -40,20 +40,20 @@ double areaProfile(const Excitation& e, const Harmonic& h, double sizeX, double 
     const double my = h.m / sizeY;
     const double kappa = std::sqrt(nx * nx + my * my);
     switch (e.circType) {
-    case 0:
+    case AreaProfile::kUniform:
         if (kappa == 0.0)
-            return pi * rho;
-        return 2.0 * ::j1(pi * rho * kappa) / kappa;
-    case 1:
+            return kPi * rho;
+        return 2.0 * ::j1(kPi * rho * kappa) / kappa;
+    case AreaProfile::kParaboloid:
         // A paraboloid of radius 0 has no extent: its limit is pi·rho/2 = 0.
         if (kappa == 0.0 || rho == 0.0)
-            return pi * rho / 2.0;
+            return kPi * rho / 2.0;
         // For a tiny disc the difference below cancels to rounding noise,
         // which the division then blows up; the limit holds to rounding there.
-        if (pi * rho * kappa < 1e-6)
-            return pi * rho / 2.0;
-        return 4.0 * (2.0 * ::j1(pi * rho * kappa) / (kappa * rho) - pi * ::j0(pi * rho * kappa))
-            / (kappa * kappa * pi * pi * rho);
+        if (kPi * rho * kappa < 1e-6)
+            return kPi * rho / 2.0;
+        return 4.0 * (2.0 * ::j1(kPi * rho * kappa) / (kappa * rho) - kPi * ::j0(kPi * rho * kappa))
+            / (kappa * kappa * kPi * kPi * rho);
     default:
         return kappa;
     }
@@ -64,7 +64,7 @@ double cosineMean(int order)
 {
     if (order == 0)
         return 1.0;
-    return std::sin(order * pi) / (pi * order);
+    return std::sin(order * kPi) / (kPi * order);
 }
 
 } // namespace
@@ -81,8 +81,8 @@ int SimulationModel::outputsInUse() const
 
 double SimulationModel::pointFactor(const Harmonic& h, double x, double y, bool symmetric) const
 {
-    const double kx = h.n * tenthPi;
-    const double ky = h.m * tenthPi;
+    const double kx = h.n * kTenthPi;
+    const double ky = h.m * kTenthPi;
     double factor = std::cos(x * kx) * std::cos(y * ky);
     if (symmetric)
         factor += std::cos(y * kx) * std::cos(x * ky);
@@ -110,12 +110,12 @@ double SimulationModel::rectangularOutputWeight(const OutputPoint& o, const Harm
         f *= 0.5;
     if (h.m == 0)
         f *= 0.5;
-    const double kx = h.n * tenthPi;
-    const double ky = h.m * tenthPi;
+    const double kx = h.n * kTenthPi;
+    const double ky = h.m * kTenthPi;
     switch (o.physics) {
-    case 0: return f * std::cos(kx * o.x) * std::cos(ky * o.y);
-    case 1: return f * (pi * h.n / sizeX) * std::sin(kx * o.x) * std::cos(ky * o.y);
-    case 2: return f * (pi * h.m / sizeY) * std::cos(kx * o.x) * std::sin(ky * o.y);
+    case OutputPhysics::kPressure: return f * std::cos(kx * o.x) * std::cos(ky * o.y);
+    case OutputPhysics::kVelocityX: return f * (kPi * h.n / sizeX) * std::sin(kx * o.x) * std::cos(ky * o.y);
+    case OutputPhysics::kVelocityY: return f * (kPi * h.m / sizeY) * std::cos(kx * o.x) * std::sin(ky * o.y);
     default: return 0.0;
     }
 }
@@ -163,7 +163,7 @@ void SimulationModel::initRectangularBank(bool symmetric)
             }
             if (excitation.area && (harmonic.n & 1) && (harmonic.m & 1))
                 state[h] += std::sin(harmonic.omega * T) * std::exp(harmonic.sigma * T) * 4.0
-                    / (pi * pi * harmonic.n * harmonic.m) * W * S;
+                    / (kPi * kPi * harmonic.n * harmonic.m) * W * S;
         }
 
         const ImpulseInvariant c = impulseInvariant(harmonic, T);
@@ -304,9 +304,9 @@ double SimulationModel::circularOutputWeight(const OutputPoint& o, const Harmoni
     const double zero = besselZeros[m][h.n];
     const double z = zero / 10.0 * o.radius;
     const double jm = ::jn(m, z);
-    if (o.physics == 0)
+    if (o.physics == OutputPhysics::kPressure)
         return jm * std::cos(m * o.phase);
-    if (o.physics != 1 && o.physics != 2)
+    if (o.physics != OutputPhysics::kVelocityX && o.physics != OutputPhysics::kVelocityY)
         return 0.0;
 
     // Particle velocity: minus the gradient of the mode in metres, as for
@@ -317,7 +317,7 @@ double SimulationModel::circularOutputWeight(const OutputPoint& o, const Harmoni
     const double jmOverZ = z != 0.0 ? jm / z : (m == 1 ? 0.5 : 0.0);
     const double radial = K * derivative * std::cos(m * o.phase);
     const double angular = K * m * jmOverZ * std::sin(m * o.phase);
-    if (o.physics == 1)
+    if (o.physics == OutputPhysics::kVelocityX)
         return -(radial * std::cos(o.phase) + angular * std::sin(o.phase));
     return -(radial * std::sin(o.phase) - angular * std::cos(o.phase));
 }

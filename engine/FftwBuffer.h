@@ -1,9 +1,20 @@
 #pragma once
 
-#include <fftw3.h>
-
 #include <cstddef>
 #include <utility>
+
+// FFTW's plan, declared so that users of the model never compile fftw3.h:
+// only FftwBuffer.cpp and FftwWisdom.cpp include it.
+struct fftw_plan_s;
+
+/// A complex value as FFTW stores it (its fftw_complex): real, imaginary.
+using FftwComplex = double[2];
+
+namespace fftwmemory {
+/// FFTW's aligned allocation; nullptr when out of memory.
+void* allocate(std::size_t bytes);
+void release(void* block);
+} // namespace fftwmemory
 
 /// An aligned FFTW buffer that frees itself. Empty until allocate() succeeds.
 template <typename T>
@@ -31,7 +42,9 @@ public:
         reset();
         if (count == 0)
             return true;
-        data_ = static_cast<T*>(fftw_malloc(sizeof(T) * count));
+        if (count > static_cast<std::size_t>(-1) / sizeof(T))
+            return false;
+        data_ = static_cast<T*>(fftwmemory::allocate(sizeof(T) * count));
         if (!data_)
             return false;
         size_ = count;
@@ -43,7 +56,7 @@ public:
     void reset()
     {
         if (data_)
-            fftw_free(data_);
+            fftwmemory::release(data_);
         data_ = nullptr;
         size_ = 0;
     }
@@ -55,20 +68,20 @@ public:
 
 private:
     static void zero(double& v) { v = 0.0; }
-    static void zero(fftw_complex& v) { v[0] = 0.0; v[1] = 0.0; }
+    static void zero(FftwComplex& v) { v[0] = 0.0; v[1] = 0.0; }
 
     T* data_ = nullptr;
     std::size_t size_ = 0;
 };
 
 using FftwRealBuffer = FftwBuffer<double>;
-using FftwComplexBuffer = FftwBuffer<fftw_complex>;
+using FftwComplexBuffer = FftwBuffer<FftwComplex>;
 
-/// An FFTW plan that destroys itself.
+/// An FFTW plan that destroys itself. Plans are measured (FFTW_MEASURE), which
+/// runs them on the buffers: fill the buffers after making the plan.
 class FftwPlan {
 public:
     FftwPlan() = default;
-    explicit FftwPlan(fftw_plan plan) : plan_(plan) {}
     FftwPlan(const FftwPlan&) = delete;
     FftwPlan& operator=(const FftwPlan&) = delete;
     FftwPlan(FftwPlan&& other) noexcept : plan_(std::exchange(other.plan_, nullptr)) {}
@@ -82,19 +95,20 @@ public:
     }
     ~FftwPlan() { reset(); }
 
-    void reset()
-    {
-        if (plan_)
-            fftw_destroy_plan(plan_);
-        plan_ = nullptr;
-    }
+    /// Type-I cosine transforms in both directions (REDFT00 × REDFT00) of a
+    /// row-major `rows` × `columns` array; empty when FFTW cannot plan it.
+    static FftwPlan cosine2d(int rows, int columns, double* in, double* out);
+    /// Forward complex DFT of `length` values; empty when FFTW cannot plan it.
+    static FftwPlan forward1d(int length, FftwComplex* in, FftwComplex* out);
 
+    void reset();
     /// Runs the plan on the buffers it was made for.
-    void execute() const { fftw_execute(plan_); }
+    void execute() const;
 
-    fftw_plan get() const { return plan_; }
     explicit operator bool() const { return plan_ != nullptr; }
 
 private:
-    fftw_plan plan_ = nullptr;
+    explicit FftwPlan(fftw_plan_s* plan) : plan_(plan) {}
+
+    fftw_plan_s* plan_ = nullptr;
 };

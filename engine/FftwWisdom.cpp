@@ -48,6 +48,11 @@ void setEnabled(bool on)
         loaded = false;
 }
 
+void forget()
+{
+    fftw_forget_wisdom();
+}
+
 void load()
 {
     if (!enabled || loaded)

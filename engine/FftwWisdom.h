@@ -15,5 +15,7 @@ void save();
 std::string path();
 /// Switches the file on or off (default on); off also makes the next load read again.
 void setEnabled(bool enabled);
+/// Drops the wisdom FFTW holds in memory (the file stays), so the next plans are measured anew.
+void forget();
 
 } // namespace FftwWisdom

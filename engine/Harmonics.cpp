@@ -2,6 +2,7 @@
 
 #include "BesselTables.h"
 #include "Diagnostics.h"
+#include "ModelCodes.h"
 #include "SimulationModel.h"
 
 #include <algorithm>
@@ -9,7 +10,9 @@
 
 namespace {
 
-constexpr double pi = 3.1415926535;
+using EngineMath::kPi;
+using EngineMath::kTwoPi;
+using EngineMath::kTwoPiShort;
 constexpr double unreached = 1e30;
 
 // Orders of rectangles and triangles run over 0 … 999.
@@ -40,7 +43,7 @@ int SimulationModel::computeHarmonics()
     if (!damping3Active)
         damping3 = 0.0;
 
-    const int orderBound = (shape == 2) ? besselTableSize : rectangularOrders;
+    const int orderBound = (shape == RoomShape::kCircle) ? besselTableSize : rectangularOrders;
     if (maxOrderX > orderBound - 1)
         maxOrderX = orderBound;
     if (maxOrderY > orderBound - 1)
@@ -51,7 +54,7 @@ int SimulationModel::computeHarmonics()
     minOrderY = std::clamp(minOrderY, 0, orderBound);
 
     long long upper = maxHarmonics;
-    if (harmonicsChoice == 2)
+    if (harmonicsChoice == HarmonicsChoice::kByOrder)
         upper = std::min<long long>(upper, static_cast<long long>(maxOrderX) * maxOrderY);
     // No choice can find more harmonics than there are order pairs, so a huge
     // maximum from a file costs no memory.
@@ -71,19 +74,19 @@ int SimulationModel::computeHarmonics()
     const FrequencyTest test{wave, dispersion, damping1, damping3};
     const int rounds = std::max(maxHarmonics, 0);
 
-    if (shape == 1 || shape == 3) {
+    if (shape == RoomShape::kRectangle || shape == RoomShape::kTriangle) {
         // Rows whose orders are used up carry the key `unreached`; a limit
         // below it (also for a cut-off that is not a number) keeps every
         // choice inside the order range.
         const double wanted = 157.91367040840274 * cutoffFrequency * cutoffFrequency;
         const double limit = wanted < 0.5 * unreached ? wanted : 0.5 * unreached;
         const auto testAt = [&](int m, int n) {
-            const double kx = n * pi / sizeX;
-            const double ky = m * pi / sizeY;
+            const double kx = n * kPi / sizeX;
+            const double ky = m * kPi / sizeY;
             return test(kx * kx + ky * ky);
         };
 
-        if (harmonicsChoice == 0 || harmonicsChoice == 1) {
+        if (harmonicsChoice == HarmonicsChoice::kByFrequency || harmonicsChoice == HarmonicsChoice::kByAmplitude) {
             std::vector<double> key(rectangularOrders);
             std::vector<int> next(rectangularOrders);
             for (int m = 0; m < rectangularOrders; ++m) {
@@ -144,7 +147,7 @@ int SimulationModel::computeHarmonics()
                     }
                 }
             }
-        } else if (harmonicsChoice == 2) {
+        } else if (harmonicsChoice == HarmonicsChoice::kByOrder) {
             int m = minOrderY;
             int n = minOrderX;
             while (static_cast<int>(harmonics.size()) < limitCount) {
@@ -168,7 +171,7 @@ int SimulationModel::computeHarmonics()
                 }
             }
         }
-    } else if (shape == 2) {
+    } else if (shape == RoomShape::kCircle) {
         // As above: nothing beyond the Bessel tables is chosen.
         const double wanted = 157.91367 * cutoffFrequency * cutoffFrequency;
         const double limit = wanted < 0.5 * unreached ? wanted : 0.5 * unreached;
@@ -177,7 +180,7 @@ int SimulationModel::computeHarmonics()
             return test(k * k);
         };
 
-        if (harmonicsChoice == 0) {
+        if (harmonicsChoice == HarmonicsChoice::kByFrequency) {
             std::vector<double> key(besselTableSize);
             std::vector<int> next(besselTableSize, 0);
             for (int m = 0; m < besselTableSize; ++m)
@@ -194,7 +197,7 @@ int SimulationModel::computeHarmonics()
                 next[best] += 1;
                 key[best] = next[best] >= besselTableSize ? unreached : testAt(best, next[best]);
             }
-        } else if (harmonicsChoice == 1) {
+        } else if (harmonicsChoice == HarmonicsChoice::kByAmplitude) {
             std::vector<Harmonic> candidates(static_cast<size_t>(besselTableSize * besselTableSize));
             for (int m = 0; m < besselTableSize; ++m) {
                 for (int n = 0; n < besselTableSize; ++n) {
@@ -203,7 +206,7 @@ int SimulationModel::computeHarmonics()
                 }
             }
             computeCircularFrequencies(static_cast<int>(candidates.size()), candidates.data());
-            const double omegaLimit = 6.2831853 * cutoffFrequency;
+            const double omegaLimit = kTwoPiShort * cutoffFrequency;
             if (referenceKernels) {
                 for (int round = 0; round < rounds && static_cast<int>(harmonics.size()) < limitCount; ++round) {
                     size_t best = 0;
@@ -246,7 +249,7 @@ int SimulationModel::computeHarmonics()
                         ++next;
                 }
             }
-        } else if (harmonicsChoice == 2 && maxOrderY > 0) {
+        } else if (harmonicsChoice == HarmonicsChoice::kByOrder && maxOrderY > 0) {
             int m = 0;
             int n = 0;
             while (static_cast<int>(harmonics.size()) < limitCount) {
@@ -288,8 +291,8 @@ void SimulationModel::computeRectangularFrequencies(int count, Harmonic* list)
 
     for (int i = 0; i < count; ++i) {
         Harmonic& h = list[i];
-        const double kx = h.n * pi / sizeX;
-        const double ky = h.m * pi / sizeY;
+        const double kx = h.n * kPi / sizeX;
+        const double ky = h.m * kPi / sizeY;
         const double k2 = kx * kx + ky * ky;
         const double s = damping1 + damping3 * k2;
         const double d = test(k2);
@@ -307,8 +310,8 @@ void SimulationModel::computeRectangularFrequencies(int count, Harmonic* list)
         }
     }
 
-    lowestFrequency = lowest / 6.283185307;
-    highestFrequency = highest / 6.283185307;
+    lowestFrequency = lowest / kTwoPi;
+    highestFrequency = highest / kTwoPi;
     weightSum = weightSum / 10.0 * 4.0;
     Diagnostics::print("Maximum achieved frequency: %lf\n", highestFrequency);
 }
@@ -341,7 +344,7 @@ void SimulationModel::computeCircularFrequencies(int count, Harmonic* list)
         weightSum += std::fabs(h.weight);
     }
 
-    lowestFrequency = lowest / 6.2831853;
-    highestFrequency = highest / 6.2831853;
+    lowestFrequency = lowest / kTwoPiShort;
+    highestFrequency = highest / kTwoPiShort;
     weightSum = weightSum / 10.0;
 }

@@ -29,7 +29,7 @@ void appendHeader(std::string& out, const SimulationModel& model, const char* ro
     const std::string rule(72, '%');
     out += rule + "\n%\n";
     out += std::string("%\t2-dimensional wave-field simulation of a ") + room + ".\n%\n";
-    if (model.shape == 2)
+    if (model.shape == RoomShape::kCircle)
         out += "%\tradius: " + number(model.radius) + "m\n";
     else
         out += "%\tsize: " + number(model.sizeX) + "m x " + number(model.sizeY) + "m\n";
@@ -64,7 +64,7 @@ void appendGridMatrix(std::string& out, const SimulationModel& model)
     out += "x1_wf = x1_wf*" + number(model.sizeX) + "/" + std::to_string(columns - 1) + ";\n";
     out += "x2_wf = x2_wf*" + number(model.sizeY) + "/" + std::to_string(rows - 1) + ";\n";
 
-    const bool triangle = model.shape == 3;
+    const bool triangle = model.shape == RoomShape::kTriangle;
     const double* field = model.fieldOut.data();
     const size_t available = model.fieldOut.size();
     for (int r = 0; r < rows; ++r) {
@@ -109,12 +109,12 @@ void appendRingVectors(std::string& out, const SimulationModel& model)
 std::string matlabScript(const SimulationModel& model, bool comments, bool plotting)
 {
     std::string out;
-    const bool circle = model.shape == 2;
-    const bool grid = (model.shape == 1 || model.shape == 3) && model.meshColumns > 1 && model.meshRows > 1;
+    const bool circle = model.shape == RoomShape::kCircle;
+    const bool grid = (model.shape == RoomShape::kRectangle || model.shape == RoomShape::kTriangle) && model.meshColumns > 1 && model.meshRows > 1;
     const bool rings = circle && model.meshGrid && model.meshGrid->vertexCount > 0;
 
     if (comments)
-        appendHeader(out, model, circle ? "circular room" : model.shape == 3 ? "triangular room" : "rectangular room");
+        appendHeader(out, model, circle ? "circular room" : model.shape == RoomShape::kTriangle ? "triangular room" : "rectangular room");
     if (grid)
         appendGridMatrix(out, model);
     else if (rings)

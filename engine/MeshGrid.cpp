@@ -2,6 +2,7 @@
 
 #include "MeshGrid.h"
 
+#include "ModelCodes.h"
 #include "ModelValidation.h"
 
 #include <algorithm>
@@ -11,12 +12,7 @@
 
 namespace {
 
-// The ring angles use this value of pi, the engine formulas another.
-constexpr double ringPi = 3.14159265;
-
-constexpr int formRectangular = 1;
-constexpr int formCircular = 2;
-constexpr int formTriangular = 3;
+using EngineMath::kRingPi;
 
 struct Rgb {
     uint8_t red;
@@ -113,18 +109,19 @@ void GlObject::computeGradient(uint32_t baseColour, int on, int mode, double dep
     hsvMode = mode;
     gradientDepth = depth;
 
-    const bool shifted = on != 0 && mode >= 1 && mode <= 3;
+    const bool shifted = on != 0 && mode >= GradientMode::kHue && mode <= GradientMode::kValue;
     for (int i = 0; i < 512; ++i) {
         Rgb entry = base;
         if (shifted) {
             const int t = (i * 360) / 512;
             Hsv shade = hsv;
             // Saturation and value only range over 0 … 255: a shift beyond
-            // that stays at the full component.
+            // that wraps round, so the gradient keeps changing instead of
+            // holding one colour over a stretch of heights.
             switch (mode) {
-            case 1: shade.hue = (t + hue) % 360; break;
-            case 2: shade.saturation = std::min((t + saturation) % 360, 255); break;
-            default: shade.value = std::min((t + value) % 360, 255); break;
+            case GradientMode::kHue: shade.hue = (t + hue) % 360; break;
+            case GradientMode::kSaturation: shade.saturation = (t + saturation) % 360 % 256; break;
+            default: shade.value = (t + value) % 360 % 256; break;
             }
             entry = toRgb(shade);
         }
@@ -137,9 +134,9 @@ MeshGrid::MeshGrid(int columnCount, int rowCount, int layout)
 {
     try {
         switch (form) {
-        case formRectangular: buildRectangular(); break;
-        case formTriangular: buildTriangular(); break;
-        case formCircular: buildCircular(); break;
+        case RoomShape::kRectangle: buildRectangular(); break;
+        case RoomShape::kTriangle: buildTriangular(); break;
+        case RoomShape::kCircle: buildCircular(); break;
         default: break;
         }
     } catch (const std::bad_alloc&) {
@@ -311,7 +308,7 @@ void MeshGrid::buildCircular()
         const double ringRadius = j * step;
         for (int k = 0; k < m; ++k) {
             ++idx;
-            const double angle = 2.0 * k * ringPi / m;
+            const double angle = 2.0 * k * kRingPi / m;
             setVertex(idx, std::cos(angle) * ringRadius, std::sin(angle) * ringRadius);
             // A doubled ring joins only its even points to the inner ring.
             if (p == m || k % 2 == 0) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ModelCodes.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -16,7 +18,7 @@ public:
     int saturation = 255;        // 0 … 255
     int value = 255;             // 0 … 255
     int gradientOn = 1;
-    int hsvMode = 1;             // 1 hue, 2 saturation, 3 value
+    int hsvMode = GradientMode::kHue;
     double gradientDepth = 100.0; // texture coordinate per unit of height
     std::array<std::array<uint8_t, 3>, 512> gradientTable{}; // red, green, blue
 
@@ -31,12 +33,13 @@ public:
     void setHeight(int index, double height) { vertices[3 * index + 2] = static_cast<float>(height); }
 
     /// Recomputes the 512-entry gradient from a packed 0xRRGGBB base colour.
-    /// In modes 2 and 3 a shifted saturation or value above 255 is held at 255.
+    /// In modes 2 and 3 the shifted saturation or value, (t + base) mod 360,
+    /// wraps round at 256.
     void computeGradient(uint32_t baseColour, int on, int mode, double depth);
 };
 
-/// The mesh grid on which the field is evaluated and drawn: rectangular (1),
-/// circular rings around a centre (2) or triangular (3).
+/// The mesh grid on which the field is evaluated and drawn: rectangular,
+/// circular rings around a centre or triangular (`form`, a RoomShape code).
 class MeshGrid : public GlObject {
 public:
     /// Builds a grid of the given layout. A layout that cannot be built (fewer
@@ -48,7 +51,7 @@ public:
     /// The grid, or nullptr when the layout cannot be built.
     static std::unique_ptr<MeshGrid> create(int columns, int rows, int form);
 
-    int form = 1;
+    int form = RoomShape::kRectangle;
     int columns = 0;
     int rows = 0;
     std::vector<int> rowLengthTable; // vertices per row, triangle row or ring

@@ -3,6 +3,7 @@
 
 #include "ModelValidation.h"
 
+#include "ModelCodes.h"
 #include "SimulationModel.h"
 
 #include <algorithm>
@@ -76,7 +77,7 @@ bool inRoom(double position)
 
 std::string physicsProblem(const SimulationModel& m)
 {
-    if (m.shape != 1 && m.shape != 2 && m.shape != 3)
+    if (m.shape != RoomShape::kRectangle && m.shape != RoomShape::kCircle && m.shape != RoomShape::kTriangle)
         return "The room form (model/physics/shape) must be 1 (rectangle), 2 (circle) or 3 (triangle)"
             + is(m.shape);
 
@@ -93,7 +94,7 @@ std::string physicsProblem(const SimulationModel& m)
     if (m.damping3Active && (!finite(m.damping3) || m.damping3 < 0.0))
         return "The frequency-dependent damping (model/physics/damping3/value) must be 0 or more" + is(m.damping3);
 
-    if (m.shape == 2) {
+    if (m.shape == RoomShape::kCircle) {
         if (!roomLength(m.radius))
             return "The radius of the room (model/physics/size/radius) must lie in 1e-06 to 1e+06 m" + is(m.radius);
     } else {
@@ -110,23 +111,23 @@ std::string algorithmProblem(const SimulationModel& m)
     if (m.maxHarmonics < 1)
         return "The maximum number of harmonics (model/algorithm/harmonics/maximum) must be at least 1"
             + is(m.maxHarmonics);
-    if (m.harmonicsChoice < 0 || m.harmonicsChoice > 2)
+    if (m.harmonicsChoice < HarmonicsChoice::kByFrequency || m.harmonicsChoice > HarmonicsChoice::kByOrder)
         return "The choice of harmonics (model/algorithm/harmonics/choice) must be 0 (by frequency), "
                "1 (by amplitude) or 2 (by order)"
             + is(m.harmonicsChoice);
     // The orders only choose harmonics by order; larger ones are held to
     // the largest the room has.
-    if (m.harmonicsChoice == 2) {
+    if (m.harmonicsChoice == HarmonicsChoice::kByOrder) {
         if (m.maxOrderX < 0)
             return "The highest order in x1 (model/algorithm/harmonics/x/maximum) must be 0 or more"
                 + is(m.maxOrderX);
         if (m.maxOrderY < 0)
             return "The highest order in x2 (model/algorithm/harmonics/y/maximum) must be 0 or more"
                 + is(m.maxOrderY);
-        if (m.shape != 2 && m.minOrderX < 0)
+        if (m.shape != RoomShape::kCircle && m.minOrderX < 0)
             return "The lowest order in x1 (model/algorithm/harmonics/x/minimum) must be 0 or more"
                 + is(m.minOrderX);
-        if (m.shape != 2 && m.minOrderY < 0)
+        if (m.shape != RoomShape::kCircle && m.minOrderY < 0)
             return "The lowest order in x2 (model/algorithm/harmonics/y/minimum) must be 0 or more"
                 + is(m.minOrderY);
     }
@@ -139,7 +140,7 @@ std::string algorithmProblem(const SimulationModel& m)
             + number(static_cast<long long>(RunLimits::kMaxDownsample)) + is(m.downsample);
     if (!finite(m.amplification))
         return "The amplification (model/algorithm/amplification) must be a number" + is(m.amplification);
-    if (m.discretization != 1 && m.discretization != 2)
+    if (m.discretization != Discretization::kImpulseInvariant && m.discretization != Discretization::kBilinear)
         return "The discretization must be 1 (impulse-invariant) or 2 (bilinear)"
             + is(m.discretization);
     return {};
@@ -147,7 +148,7 @@ std::string algorithmProblem(const SimulationModel& m)
 
 std::string boundaryProblem(const SimulationModel& m)
 {
-    if (m.shape == 2)
+    if (m.shape == RoomShape::kCircle)
         return {}; // a circle has no reflecting walls
     // Beyond 1 a wall feeds energy back and the field grows without bound.
     const struct {
@@ -162,7 +163,7 @@ std::string boundaryProblem(const SimulationModel& m)
     }
     // Only the bilinear rectangle uses the adjustment; below 0 it turns the
     // absorption into amplification.
-    if (m.shape == 1 && m.discretization == 2 && (!finite(m.adjust) || m.adjust < 0.0))
+    if (m.shape == RoomShape::kRectangle && m.discretization == Discretization::kBilinear && (!finite(m.adjust) || m.adjust < 0.0))
         return "The wall adjustment (model/boundary/adjust) must be 0 or more" + is(m.adjust);
     return {};
 }
@@ -189,7 +190,7 @@ std::string countProblem(const SimulationModel& m)
 std::string excitationProblem(const SimulationModel& m, const Excitation& e, int index)
 {
     const std::string who = "Excitation " + std::to_string(index + 1) + ": ";
-    if (m.shape == 2) {
+    if (m.shape == RoomShape::kCircle) {
         if (!inRoom(e.radius))
             return who + "the radius of its position (point/radius) must lie in 0 to 10" + is(e.radius);
         if (!finite(e.phase))
@@ -232,7 +233,7 @@ std::string excitationProblem(const SimulationModel& m, const Excitation& e, int
     if (e.file) {
         if (e.fileName.empty())
             return who + "it plays a wave file but names none (file/filename).";
-        if (e.samplePeriodType == 2 && (!finite(e.filePeriod) || !(e.filePeriod > 0.0)))
+        if (e.samplePeriodType == SamplePeriodKind::kManual && (!finite(e.filePeriod) || !(e.filePeriod > 0.0)))
             return who + "the sample interval of its wave file (file/sampleperiod/value) must be above 0 s"
                 + is(e.filePeriod);
         if (!amplitude(e.fileAmplification))
@@ -245,7 +246,7 @@ std::string excitationProblem(const SimulationModel& m, const Excitation& e, int
 std::string outputProblem(const SimulationModel& m, const OutputPoint& o, int index)
 {
     const std::string who = "Output " + std::to_string(index + 1) + ": ";
-    if (m.shape == 2) {
+    if (m.shape == RoomShape::kCircle) {
         if (!inRoom(o.radius))
             return who + "the radius of its position (point/radius) must lie in 0 to 10" + is(o.radius);
         if (!finite(o.phase))
@@ -256,7 +257,7 @@ std::string outputProblem(const SimulationModel& m, const OutputPoint& o, int in
         if (!inRoom(o.y))
             return who + "its position y (point/y) must lie in 0 to 10" + is(o.y);
     }
-    if (o.destination != 0 && o.channelCount > 0 && o.fileName.empty())
+    if (o.destination != OutputDestination::kJoined && o.channelCount > 0 && o.fileName.empty())
         return who + "it writes its own sound file but names none (destination/filename).";
     return {};
 }
@@ -273,7 +274,7 @@ std::string sharedFileProblem(const SimulationModel& m)
     std::vector<std::pair<std::filesystem::path, int>> written;
     for (int o = 0; o < m.outputCount; ++o) {
         const OutputPoint& output = m.outputs[static_cast<size_t>(o)];
-        if (output.destination == 0 || output.channelCount <= 0)
+        if (output.destination == OutputDestination::kJoined || output.channelCount <= 0)
             continue;
         const std::filesystem::path name = comparable(output.fileName);
         for (const auto& [other, index] : written) {
@@ -339,7 +340,7 @@ std::string runProblem(const SimulationModel& model, long long resolution, int a
     if (resolution < 1 || resolution > RunLimits::kMaxResolution)
         return "The resolution of the mesh grid (net/resolution) must lie in 1 to "
             + number(static_cast<long long>(RunLimits::kMaxResolution)) + is(resolution);
-    if (model.shape != 2 && aspectRatio != 0) {
+    if (model.shape != RoomShape::kCircle && aspectRatio != 0) {
         // The shorter side gets its share of the resolution; it needs two points.
         const double shorter = std::min(model.sizeX, model.sizeY) / std::max(model.sizeX, model.sizeY);
         if (std::trunc(2.0 * static_cast<double>(resolution) * shorter) < 2.0)
@@ -367,15 +368,15 @@ long long resonatorLimit(const SimulationModel& model)
 std::string preparationProblem(const SimulationModel& model)
 {
     long long resonators = std::max(model.harmonicCount, 0);
-    if (model.shape == 2 && model.meshGrid)
+    if (model.shape == RoomShape::kCircle && model.meshGrid)
         resonators *= std::max(model.meshGrid->rows, 1);
     const long long limit = resonatorLimit(model);
     if (resonators <= limit)
         return {};
     return "The model needs " + number(resonators) + " resonators (" + std::to_string(model.harmonicCount)
-        + " harmonics" + (model.shape == 2 ? " on each ring of the mesh grid" : std::string())
+        + " harmonics" + (model.shape == RoomShape::kCircle ? " on each ring of the mesh grid" : std::string())
         + "), more than the " + number(limit) + " that fit into the "
         + number(static_cast<long long>(RunLimits::kMaxBankBytes >> 30))
         + " GiB a run may use: lower the number of harmonics, the highest frequency"
-        + (model.shape == 2 ? ", the resolution" : "") + " or the number of excitations and outputs.";
+        + (model.shape == RoomShape::kCircle ? ", the resolution" : "") + " or the number of excitations and outputs.";
 }

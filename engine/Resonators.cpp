@@ -121,6 +121,24 @@ void SimulationModel::computeWallCouplingBilinear()
     wallFeedback = reflectionLeft < 1.0 || reflectionRight < 1.0 || reflectionTop < 1.0 || reflectionBottom < 1.0;
 }
 
+void SimulationModel::computeWallCoupling()
+{
+    // A triangle's coefficients are impulse-invariant whatever update it runs.
+    if (shape == RoomShape::kRectangle && discretization != Discretization::kImpulseInvariant)
+        computeWallCouplingBilinear();
+    else
+        computeWallCouplingImpulseInvariant();
+}
+
+void SimulationModel::updateWallCoupling()
+{
+    // Walls exist only for a prepared rectangle or triangle; prepare makes
+    // their arrays, so recomputing them never allocates.
+    if ((shape != RoomShape::kRectangle && shape != RoomShape::kTriangle) || !wallArraysReady())
+        return;
+    computeWallCoupling();
+}
+
 int SimulationModel::excitationArrayCount(const double* inputs) const
 {
     if (!inputs)
@@ -408,10 +426,10 @@ void SimulationModel::stepReferenceFrame(const double* inputs, bool delivering)
         Diagnostics::print("Restenergie E%d = %lf\n", sampleCounter, energy * 1000.0);
     }
 
-    const bool rectangular = shape == 1 || shape == 3;
+    const bool rectangular = shape == RoomShape::kRectangle || shape == RoomShape::kTriangle;
     const bool walls = rectangular && wallArraysReady();
 
-    if (rectangular && discretization == 1) {
+    if (rectangular && discretization == Discretization::kImpulseInvariant) {
         if (walls) {
             std::fill_n(wallSumLeft.begin(), wallOrdersY, 0.0);
             std::fill_n(wallSumRight.begin(), wallOrdersY, 0.0);
@@ -468,7 +486,7 @@ void SimulationModel::stepReferenceFrame(const double* inputs, bool delivering)
         for (int h = 0; h < count; ++h)
             state[static_cast<size_t>(h)] += input[static_cast<size_t>(h)];
         deliverOutputs(count);
-    } else if (shape == 2) {
+    } else if (shape == RoomShape::kCircle) {
         excitationActive = delivering && excitationArrays > 0;
         std::fill(input.begin(), input.end(), 0.0);
         if (excitationActive)

@@ -180,15 +180,15 @@ int SimulationModel::prepare()
         computeHarmonics();
 
         long long resonators = harmonicCount;
-        if (shape == 2)
+        if (shape == RoomShape::kCircle)
             resonators *= meshGrid->rows;
-        else if (shape != 1 && shape != 3)
+        else if (shape != RoomShape::kRectangle && shape != RoomShape::kTriangle)
             resonators *= meshVertexCount;
         if (resonators < 0 || resonators > resonatorLimit(*this))
             return -1;
         allocateResonators(static_cast<int>(resonators));
 
-        if (shape == 1 || shape == 3) {
+        if (shape == RoomShape::kRectangle || shape == RoomShape::kTriangle) {
             computeRectangularFrequencies(harmonicCount, harmonics.data());
             excitationScale = weightSum > 0.0 ? (13.0 / weightSum) * std::sqrt(static_cast<double>(harmonicCount)) / 300.0 : 0.0;
         } else {
@@ -210,17 +210,15 @@ int SimulationModel::prepare()
             }
         }
 
-        if (shape == 1) {
-            if (discretization == 1) {
+        if (shape == RoomShape::kRectangle) {
+            if (discretization == Discretization::kImpulseInvariant)
                 initRectangularImpulseInvariant();
-                computeWallCouplingImpulseInvariant();
-            } else {
+            else
                 initRectangularBilinear();
-                computeWallCouplingBilinear();
-            }
+            computeWallCoupling();
             if (setUpFieldTransform() != 0)
                 return -1;
-        } else if (shape == 2) {
+        } else if (shape == RoomShape::kCircle) {
             const int rings = meshGrid->rows;
             for (int p = 0; p < rings; ++p) {
                 const double ringRadius = rings > 1 ? 10.0 * p / (rings - 1) : 0.0;
@@ -228,9 +226,9 @@ int SimulationModel::prepare()
             }
             if (setUpRingTransforms() != 0)
                 return -1;
-        } else if (shape == 3) {
+        } else if (shape == RoomShape::kTriangle) {
             initTriangular();
-            computeWallCouplingImpulseInvariant();
+            computeWallCoupling();
             if (setUpFieldTransform() != 0)
                 return -1;
         }

@@ -4,6 +4,7 @@
 #include "FftwBuffer.h"
 #include "Harmonic.h"
 #include "MeshGrid.h"
+#include "ModelCodes.h"
 #include "OutputPoint.h"
 
 #include <memory>
@@ -63,6 +64,11 @@ public:
     /// callable during a run.
     void computeWallCouplingImpulseInvariant();
     void computeWallCouplingBilinear();
+    /// After the reflection factors changed during a run: the wall coupling
+    /// again, by the rule prepare used (a triangle always impulse-invariant,
+    /// a rectangle by `discretization`). Resonators keep their state. Does
+    /// nothing for a circle or before the first prepare; allocates nothing.
+    void updateWallCoupling();
 
     /// Per-shape initialisers: coefficients, initial state and weights.
     void initRectangularImpulseInvariant();
@@ -84,7 +90,7 @@ public:
     void setMeshGrid(std::unique_ptr<MeshGrid> grid);
 
     // ---- Model parameters (stored in document files) ----
-    int shape = 1;                   // 1 rectangle, 2 circle, 3 triangle
+    int shape = RoomShape::kRectangle; // RoomShape
     bool waveActive = true;
     double wave = 126573.98;         // c², m²/s²
     bool dispersionActive = false;
@@ -101,12 +107,12 @@ public:
     int minOrderY = 0;
     int maxOrderY = 512;
     int maxHarmonics = 999999;
-    int harmonicsChoice = 0;         // 0 by frequency, 1 by amplitude, 2 by order
+    int harmonicsChoice = HarmonicsChoice::kByFrequency;
     double sampleRate = 22050.0;     // calculated frames per second
     double cutoffFrequency = 0.4999 * 22050.0; // Hz
     int downsample = 1;              // calculated frames per displayed frame
     double amplification = 1.0;
-    int discretization = 1;          // 1 impulse-invariant, 2 bilinear
+    int discretization = Discretization::kImpulseInvariant;
     int excitationCount = 1;
     int excitationCapacity = 50;
     int outputCount = 0;
@@ -195,6 +201,8 @@ private:
     // ---- Resonators and time step ----
     bool wallArraysReady() const;
     void prepareWallArrays();
+    // The wall coupling a rectangle or triangle runs with (prepare's rule).
+    void computeWallCoupling();
     int excitationArrayCount(const double* inputs) const;
     bool anyExcitationDelivering(int count) const;
     void addExcitationInputs(const double* inputs, int count, int resonators);

@@ -84,7 +84,7 @@ void StepEngine::sizeScratch()
 bool StepEngine::build(SimulationModel& model)
 {
     clear();
-    if (model.shape != 1 && model.shape != 2 && model.shape != 3)
+    if (model.shape != RoomShape::kRectangle && model.shape != RoomShape::kCircle && model.shape != RoomShape::kTriangle)
         return false;
     const int R = model.resonatorCount();
     const int N = std::clamp(std::min(model.harmonicCount, static_cast<int>(model.harmonics.size())), 0, R);
@@ -133,10 +133,10 @@ bool StepEngine::build(SimulationModel& model)
     bank.outputs = O;
     bank.stride = E;
 
-    if (shape_ == 1 || shape_ == 3) {
+    if (shape_ == RoomShape::kRectangle || shape_ == RoomShape::kTriangle) {
         if (N != R)
             return false;
-        update_ = model.discretization == 1 ? stepkernels::HalfInput : stepkernels::Bilinear;
+        update_ = model.discretization == Discretization::kImpulseInvariant ? stepkernels::HalfInput : stepkernels::Bilinear;
         int largestM = 0;
         int largestN = 0;
         for (int h = 0; h < N; ++h) {
@@ -246,7 +246,7 @@ bool StepEngine::build(SimulationModel& model)
     sizeScratch();
 
     // Synthesis tables.
-    if (shape_ == 2) {
+    if (shape_ == RoomShape::kCircle) {
         const int* lengths = model.ringLengths;
         if (lengths && model.ringPlanCount > 0 && lengths[1] > 0) {
             for (int q = 0; q < model.ringPlanCount; ++q) {
@@ -304,10 +304,10 @@ bool StepEngine::usable(const SimulationModel& model) const
         if (static_cast<int>(model.outputWeights[static_cast<size_t>(o)].size()) < outputStart_ + harmonics_)
             return false;
     }
-    if (shape_ != 2 && (model.wallOrdersX != wallX_ || model.wallOrdersY != wallY_))
+    if (shape_ != RoomShape::kCircle && (model.wallOrdersX != wallX_ || model.wallOrdersY != wallY_))
         return false;
     // The update follows the discretisation of the moment, as the reference does.
-    if (shape_ != 2 && (model.discretization == 1) != (update_ == stepkernels::HalfInput))
+    if (shape_ != RoomShape::kCircle && (model.discretization == Discretization::kImpulseInvariant) != (update_ == stepkernels::HalfInput))
         return false;
     return true;
 }
@@ -592,7 +592,7 @@ void StepEngine::step(SimulationModel& model, const double* inputs)
         excitationPointers_[static_cast<size_t>(e)] = model.excitationWeights[static_cast<size_t>(e)].data();
     for (int o = 0; o < outputs_; ++o) {
         outputPointers_[static_cast<size_t>(o)] = model.outputWeights[static_cast<size_t>(o)].data();
-        if (shape_ == 2)
+        if (shape_ == RoomShape::kCircle)
             ringFreeOutputPointers_[static_cast<size_t>(o)] = outputPointers_[static_cast<size_t>(o)] + outputStart_;
     }
     bindBank(tasks_[0], model);
@@ -600,19 +600,19 @@ void StepEngine::step(SimulationModel& model, const double* inputs)
     const bool delivering = model.anyExcitationDelivering(excitationCount(inputs));
     model.excitationActive = delivering;
     const bool measure = model.sampleCounter % 100 == 0;
-    const bool walls = shape_ != 2 && model.wallFeedback && model.wallArraysReady();
+    const bool walls = shape_ != RoomShape::kCircle && model.wallFeedback && model.wallArraysReady();
 
     if (walls) {
         wallStep(model, inputs, delivering, measure);
     } else {
         delivered_ = delivering ? 1 : 0;
         energyFrames_[0] = 0;
-        for (int k = 0; k < (shape_ == 2 ? 2 : 1); ++k) {
+        for (int k = 0; k < (shape_ == RoomShape::kCircle ? 2 : 1); ++k) {
             setExcitation(tasks_[k], inputs, &delivered_, 1);
             tasks_[k].energyFrames = measure ? 1 : 0;
             tasks_[k].energyFrameIndex = energyFrames_.data();
         }
-        long long work = resonators_ + (shape_ == 2 ? harmonics_ : 0);
+        long long work = resonators_ + (shape_ == RoomShape::kCircle ? harmonics_ : 0);
         freeFrames(model, stepItems_, 1, work);
     }
     deliverFrame(model, 0, measure, energies_[0]);
@@ -627,7 +627,7 @@ void StepEngine::stepBlock(SimulationModel& model, const double* inputs, const u
         excitationPointers_[static_cast<size_t>(e)] = model.excitationWeights[static_cast<size_t>(e)].data();
     for (int o = 0; o < outputs_; ++o) {
         outputPointers_[static_cast<size_t>(o)] = model.outputWeights[static_cast<size_t>(o)].data();
-        if (shape_ == 2)
+        if (shape_ == RoomShape::kCircle)
             ringFreeOutputPointers_[static_cast<size_t>(o)] = outputPointers_[static_cast<size_t>(o)] + outputStart_;
     }
     bindBank(tasks_[0], model);
@@ -636,12 +636,12 @@ void StepEngine::stepBlock(SimulationModel& model, const double* inputs, const u
     const unsigned char* counts = (E > 0 && delivering) ? delivering : nullptr;
     const long stride = excitations_;
 
-    if (shape_ != 2 && model.wallFeedback && model.wallArraysReady()) {
+    if (shape_ != RoomShape::kCircle && model.wallFeedback && model.wallArraysReady()) {
         wallBlock(model, inputs, counts, frames);
         return;
     }
 
-    const int taskIndex = shape_ == 2 ? 1 : 0;
+    const int taskIndex = shape_ == RoomShape::kCircle ? 1 : 0;
     stepkernels::FreeTask& task = tasks_[taskIndex];
     long long perFrame = 0;
     for (const Item& item : blockItems_)
@@ -665,7 +665,7 @@ void StepEngine::stepBlock(SimulationModel& model, const double* inputs, const u
         }
     }
     model.excitationActive = counts && counts[frames - 1] != 0;
-    if (shape_ == 2)
+    if (shape_ == RoomShape::kCircle)
         writeRings(model);
 }
 

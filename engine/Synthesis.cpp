@@ -3,6 +3,7 @@
 // circles.
 
 #include "FftwWisdom.h"
+#include "ModelCodes.h"
 #include "SimulationModel.h"
 #include "StepEngine.h"
 
@@ -27,8 +28,7 @@ int SimulationModel::setUpFieldTransform()
     if (!fieldIn.allocate(size) || !fieldOut.allocate(size))
         return -1;
     FftwWisdom::load();
-    fieldPlan = FftwPlan(fftw_plan_r2r_2d(rows, columns, fieldIn.data(), fieldOut.data(), FFTW_REDFT00, FFTW_REDFT00,
-                                          FFTW_MEASURE));
+    fieldPlan = FftwPlan::cosine2d(rows, columns, fieldIn.data(), fieldOut.data());
     if (!fieldPlan)
         return -1;
     FftwWisdom::save();
@@ -69,7 +69,7 @@ int SimulationModel::setUpRingTransforms()
         const int length = ringLengths[1] << q;
         if (length > fieldColumns)
             return -1;
-        FftwPlan plan(fftw_plan_dft_1d(length, ringIn.data(), ringOut.data(), FFTW_FORWARD, FFTW_MEASURE));
+        FftwPlan plan = FftwPlan::forward1d(length, ringIn.data(), ringOut.data());
         if (!plan)
             return -1;
         ringPlans.push_back(std::move(plan));
@@ -111,7 +111,7 @@ void SimulationModel::synthesizeGridReference()
     fieldPlan.execute();
 
     const double* out = fieldOut.data();
-    if (shape == 1) {
+    if (shape == RoomShape::kRectangle) {
         const int vertices = std::min({meshVertexCount, meshGrid->vertexCount, C * Rr});
         for (int i = 0; i < vertices; ++i)
             meshGrid->setHeight(i, out[i]);
@@ -176,9 +176,9 @@ void SimulationModel::synthesizeReference()
 {
     if (!meshGrid)
         return;
-    if (shape == 1 || shape == 3)
+    if (shape == RoomShape::kRectangle || shape == RoomShape::kTriangle)
         synthesizeGridReference();
-    else if (shape == 2)
+    else if (shape == RoomShape::kCircle)
         synthesizeRingsReference();
 }
 
@@ -207,7 +207,7 @@ void SimulationModel::synthesizeGrid()
     fieldPlan.execute();
 
     const double* out = fieldOut.data();
-    if (shape == 1) {
+    if (shape == RoomShape::kRectangle) {
         const int vertices = std::min({meshVertexCount, meshGrid->vertexCount, C * Rr});
         float* vertex = meshGrid->vertices.data();
         for (int i = 0; i < vertices; ++i)
@@ -254,7 +254,7 @@ void SimulationModel::synthesizeRings()
         // The bin of each angular order on a ring of this length was worked out by prepare.
         const double* ring = state.data() + static_cast<size_t>(p) * count;
         const int* bin = tables.ringBins[static_cast<size_t>(q)].data();
-        fftw_complex* in = ringIn.data();
+        FftwComplex* in = ringIn.data();
         for (int h = 0; h < count; ++h)
             in[bin[h]][0] += ring[h];
         ringPlans[static_cast<size_t>(q)].execute();
@@ -273,8 +273,8 @@ void SimulationModel::synthesize()
         synthesizeReference();
         return;
     }
-    if (shape == 1 || shape == 3)
+    if (shape == RoomShape::kRectangle || shape == RoomShape::kTriangle)
         synthesizeGrid();
-    else if (shape == 2)
+    else if (shape == RoomShape::kCircle)
         synthesizeRings();
 }

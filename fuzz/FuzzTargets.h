@@ -10,9 +10,10 @@
 #include "DocumentWriter.h"
 #include "Excitation.h"
 #include "LegacyReader.h"
+#include "ModelCodes.h"
 #include "ModelValidation.h"
-#include "Renderer.h"
 #include "SimulationModel.h"
+#include "SimulationRun.h"
 #include "UserInteraction.h"
 
 #include <QBuffer>
@@ -67,34 +68,30 @@ inline void runBriefly(const SimulationModel& edited, const DocumentSettings& se
     if (!problem.empty())
         return;
 
-    SimulationModel running;
-    running.copyFrom(edited);
-    running.outputCount = 0;
-    for (Excitation& e : running.excitations)
+    SimulationModel brief(edited);
+    brief.outputCount = 0;
+    for (Excitation& e : brief.excitations)
         e.file = false;
-    running.maxHarmonics = std::min(running.maxHarmonics, 40);
+    brief.maxHarmonics = std::min(brief.maxHarmonics, 40);
+    RunSettings small;
+    small.resolution = 4;
+    small.aspectRatio = settings.net.aspectratio;
+    small.excitationBufferLength = 1000;
 
-    std::unique_ptr<MeshGrid> grid = buildMeshGrid(running, 4, settings.net.aspectratio);
-    if (!grid)
+    SimulationModel running;
+    SimulationRun run(running);
+    const RunFailure failure = run.prepare(brief, small);
+    // The small grid may be too coarse for the room's proportions, or the
+    // bank beyond the memory limit; an accepted excitation must open.
+    require(failure.stage != RunStage::Excitation, "an accepted excitation does not open");
+    if (failure)
         return;
-    running.meshVertexCount = grid->vertexCount;
-    running.setMeshGrid(std::move(grid));
-    if (running.prepare() != 0)
-        return;
-    const int excitations = std::clamp(running.excitationCount, 0, static_cast<int>(running.excitations.size()));
-    for (int e = 0; e < excitations; ++e)
-        require(running.excitations[static_cast<size_t>(e)].open(1000, running.samplePeriod) == 0,
-                "an accepted excitation does not open");
-
-    std::vector<double> inputs(static_cast<size_t>(std::max(excitations, 1)), 0.0);
-    for (int k = 0; k < 20; ++k) {
-        for (int e = 0; e < excitations; ++e)
-            inputs[static_cast<size_t>(e)] = running.excitations[static_cast<size_t>(e)].nextSample();
-        running.step(inputs.data());
-    }
-    running.synthesize();
+    run.advance(20);
+    require(running.sampleCounter == 20, "the run did not take 20 steps");
+    run.synthesize();
     // The bilinear wall coupling may diverge by itself (see the note).
-    const bool bilinearWalls = running.shape == 1 && running.discretization == 2 && running.wallFeedback;
+    const bool bilinearWalls = running.shape == RoomShape::kRectangle
+        && running.discretization == Discretization::kBilinear && running.wallFeedback;
     if (!bilinearWalls) {
         for (double value : running.state)
             require(std::isfinite(value), "an accepted model's field is not finite");

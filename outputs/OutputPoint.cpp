@@ -1,5 +1,6 @@
 #include "OutputPoint.h"
 
+#include "ModelCodes.h"
 #include "ModelValidation.h"
 #include "UserInteraction.h"
 
@@ -28,12 +29,12 @@ double channelScale(const OutputPoint& source, double globalMax, double globalMi
 {
     double peak = 0.0;
     switch (source.normalize) {
-    case 0:
+    case OutputNormalization::kNone:
         return headroom;
-    case 1:
+    case OutputNormalization::kThisOutput:
         peak = std::max(source.maxValue, -source.minValue);
         break;
-    case 2:
+    case OutputNormalization::kAllOutputs:
         peak = std::max(globalMax, -globalMin);
         break;
     default:
@@ -161,7 +162,7 @@ OutputPoint* OutputPoint::owner() const
     if (!outputTable || output < 0 || output >= tableCapacity)
         return nullptr;
     OutputPoint* record = outputTable + output;
-    if (record == this || record->destination == 0)
+    if (record == this || record->destination == OutputDestination::kJoined)
         return nullptr;
     return record;
 }
@@ -201,7 +202,7 @@ bool OutputPoint::checkChannels()
         if (entry < 0 || outputTable + entry == this)
             continue;
         const OutputPoint& source = outputTable[entry];
-        if (self < 0 || source.destination != 0 || source.output != self) {
+        if (self < 0 || source.destination != OutputDestination::kJoined || source.output != self) {
             UserInteraction::current().error(errorCaption,
                 outputName(entry) + " is a channel of the sound file " + fileName + " of output "
                     + (self >= 0 ? std::to_string(self + 1) : std::string("?")) + " but is not joined to it.");
@@ -245,7 +246,7 @@ int OutputPoint::open(int newBufferLength, double newSamplePeriod)
     samplePeriod = newSamplePeriod;
     maxValue = minValue = previousValue = integral = 0.0;
 
-    if (destination == 0)
+    if (destination == OutputDestination::kJoined)
         return checkJoin() ? 0 : -1;
     if (channelCount <= 0)
         return 0;
@@ -269,7 +270,9 @@ int OutputPoint::open(int newBufferLength, double newSamplePeriod)
 
 void OutputPoint::putSample(double value)
 {
-    if (physics > 0) {
+    // Velocities (the codes above pressure) are recorded as the running
+    // integral of the weighted derivative.
+    if (physics > OutputPhysics::kPressure) {
         integral += samplePeriod * previousValue;
         previousValue = value;
         value = integral;
@@ -296,7 +299,7 @@ void OutputPoint::putSample(double value)
 
 void OutputPoint::flush(bool final)
 {
-    if (destination == 0) {
+    if (destination == OutputDestination::kJoined) {
         if (bufferCount <= 0)
             return;
         if (OutputPoint* file = owner())
@@ -445,7 +448,7 @@ int OutputPoint::findChannel(int source) const
 
 void OutputPoint::addChannel(int source, int position)
 {
-    if (destination == 0 || source < -1)
+    if (destination == OutputDestination::kJoined || source < -1)
         return;
     trimList();
     if (channels.empty())
@@ -463,7 +466,7 @@ void OutputPoint::addChannel(int source, int position)
 
 int OutputPoint::removeChannel(int source)
 {
-    if (destination == 0)
+    if (destination == OutputDestination::kJoined)
         return -1;
     const int position = findChannel(source);
     if (position < 0)
@@ -476,7 +479,7 @@ int OutputPoint::removeChannel(int source)
 
 int OutputPoint::moveChannel(int source, int position)
 {
-    if (destination == 0)
+    if (destination == OutputDestination::kJoined)
         return -1;
     const int from = findChannel(source);
     if (from < 0)

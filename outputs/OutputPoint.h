@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModelCodes.h"
 #include "SoundFile.h"
 
 #include <string>
@@ -49,10 +50,10 @@ public:
     int findChannel(int output) const;
 
     // ---- Settings (stored in document files) ----
-    int normalize = 2;               // 0 none (×0.7), 1 this output, 2 all outputs
-    int physics = 0;                 // 0 pressure, 1 velocity in x1, 2 velocity in x2
-    int destination = 1;             // 1 own file, 0 channel of output `output`'s file
-    int output = -1;
+    int normalize = OutputNormalization::kAllOutputs;
+    int physics = OutputPhysics::kPressure;
+    int destination = OutputDestination::kOwnFile;
+    int output = -1;                 // owner of the file when joined
     int channelCount = 1;
     std::vector<int> channels;       // source per channel: -1 this output, k output k;
                                      // the first channelCount entries are the list
@@ -61,7 +62,7 @@ public:
     double x = 5.0;                  // 0 … 10
     double y = 5.0;                  // 0 … 10
     std::string fileName = "mero3K_out.wav";
-    int format = 0x10002;            // libsndfile format code: WAV, 16 bit
+    int format = SoundFormat::kWav16; // libsndfile format code
 
     // ---- Run-time state ----
     int bufferLength = 100000;       // samples

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   sox libxml2-utils octave
   xvfb xauth
+  desktop-file-utils appstream groff-base
 )
 
 missing=()

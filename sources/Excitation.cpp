@@ -1,5 +1,6 @@
 #include "Excitation.h"
 
+#include "ModelCodes.h"
 #include "ModelValidation.h"
 #include "UserInteraction.h"
 
@@ -11,8 +12,8 @@
 
 namespace {
 
-constexpr double pi = 3.1415926535;
-constexpr double twoPi = 6.283185307;
+using EngineMath::kPi;
+using EngineMath::kTwoPi;
 
 // Ratio of the energy of the sampled sin(x)/x pulse to that of a rectangle
 // of the same length and height.
@@ -178,19 +179,31 @@ int Excitation::open(int newBufferLength, double newSamplePeriod)
         // A pulse without samples has no amplitude (and must not divide by 0).
         if (impulseLength > 0) {
             switch (impulseForm) {
-            case 0: amplitude = std::sqrt(energy); break;
-            case 1: amplitude = std::sqrt(energy / length); break;
-            case 2: amplitude = std::sqrt(3.0 * energy / length); halfLength = impulseLength / 2; break;
-            case 3: amplitude = std::sqrt(energy / length / sincEnergy); halfLength = impulseLength / 2; break;
-            case 4: amplitude = std::sqrt(2.6666666666666665 * energy / length); halfLength = impulseLength / 2; break;
-            case 5: amplitude = std::sqrt(2.0 * energy / length); halfLength = impulseLength / 2; break;
+            case ImpulseForm::kDelta: amplitude = std::sqrt(energy); break;
+            case ImpulseForm::kRectangular: amplitude = std::sqrt(energy / length); break;
+            case ImpulseForm::kTriangular:
+                amplitude = std::sqrt(3.0 * energy / length);
+                halfLength = impulseLength / 2;
+                break;
+            case ImpulseForm::kSinc:
+                amplitude = std::sqrt(energy / length / sincEnergy);
+                halfLength = impulseLength / 2;
+                break;
+            case ImpulseForm::kSineSquared:
+                amplitude = std::sqrt(2.6666666666666665 * energy / length);
+                halfLength = impulseLength / 2;
+                break;
+            case ImpulseForm::kSinePeriod:
+                amplitude = std::sqrt(2.0 * energy / length);
+                halfLength = impulseLength / 2;
+                break;
             default: amplitude = 0.0; break;
             }
         }
         if (impulseAmplitude < 0.0)
             amplitude = -amplitude;
         effectiveAmplitude = normalize ? amplitude : impulseAmplitude;
-        if (impulseLength <= 0 || impulseForm < 0 || impulseForm > 5)
+        if (impulseLength <= 0 || impulseForm < ImpulseForm::kDelta || impulseForm > ImpulseForm::kSinePeriod)
             effectiveAmplitude = 0.0;
         impulseCounter = 0;
         deliveryFlags |= DeliveringImpulse;
@@ -249,9 +262,9 @@ int Excitation::openWaveFile()
     }
 
     switch (samplePeriodType) {
-    case 0: frameStep = 1.0; break;
-    case 1: frameStep = fileInfo.sampleRate * samplePeriod; break;
-    case 2: frameStep = samplePeriod / filePeriod; break;
+    case SamplePeriodKind::kSimulation: frameStep = 1.0; break;
+    case SamplePeriodKind::kFromFile: frameStep = fileInfo.sampleRate * samplePeriod; break;
+    case SamplePeriodKind::kManual: frameStep = samplePeriod / filePeriod; break;
     default: break;
     }
     // A step that is not a positive number would hold one frame forever or
@@ -280,28 +293,28 @@ double Excitation::pulseSample(long long k) const
     const double h = halfLength;
     const double length = impulseLength;
     switch (impulseForm) {
-    case 0:
+    case ImpulseForm::kDelta:
         return k == 0 ? amplitude : 0.0;
-    case 1:
+    case ImpulseForm::kRectangular:
         return amplitude;
-    case 2:
+    case ImpulseForm::kTriangular:
         if (k == halfLength || h <= 0.0)
             return k == halfLength ? amplitude : 0.0;
         if (k < halfLength)
             return static_cast<double>(k) * amplitude / h;
         return (1.0 - (static_cast<double>(k) - h) / h) * amplitude;
-    case 3: {
+    case ImpulseForm::kSinc: {
         if (k == halfLength || h <= 0.0)
             return k == halfLength ? amplitude : 0.0;
         const double distance = h - static_cast<double>(k);
-        return std::sin(distance * pi / h) * amplitude * h / (distance * pi);
+        return std::sin(distance * kPi / h) * amplitude * h / (distance * kPi);
     }
-    case 4: {
-        const double s = std::sin(pi * static_cast<double>(k) / length);
+    case ImpulseForm::kSineSquared: {
+        const double s = std::sin(kPi * static_cast<double>(k) / length);
         return amplitude * s * s;
     }
-    case 5:
-        return amplitude * std::sin(twoPi * static_cast<double>(k) / length);
+    case ImpulseForm::kSinePeriod:
+        return amplitude * std::sin(kTwoPi * static_cast<double>(k) / length);
     default:
         return 0.0;
     }
@@ -330,10 +343,10 @@ double Excitation::nextSample()
 
     if (generator) {
         if (generatorDelay <= generatorTime * 1000.0) {
-            const double argument = frequency * twoPi * generatorTime + generatorPhase;
-            if (generatorForm == 0)
+            const double argument = frequency * kTwoPi * generatorTime + generatorPhase;
+            if (generatorForm == GeneratorForm::kSine)
                 value += generatorAmplitude * std::sin(argument);
-            else if (generatorForm == 1)
+            else if (generatorForm == GeneratorForm::kCosine)
                 value += generatorAmplitude * std::cos(argument);
         }
         generatorTime += samplePeriod;

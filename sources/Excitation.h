@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModelCodes.h"
 #include "SoundFile.h"
 
 #include <cstdint>
@@ -40,14 +41,14 @@ public:
     bool file = false;
     bool impulse = true;
     bool generator = false;
-    int impulseForm = 3;             // 0 delta … 5 one sine period
+    int impulseForm = ImpulseForm::kSinc;
     int impulseLength = 10;          // samples
     int impulseDelay = 0;            // samples
     double impulseAmplitude = -13.0;
     bool normalize = true;
     bool trainActive = false;
     int trainLength = 4000;          // samples
-    int samplePeriodType = 0;
+    int samplePeriodType = SamplePeriodKind::kSimulation;
     double filePeriod = 1.0 / 44100; // s
     int channel = 0;
     double fileAmplification = -5.0;
@@ -56,8 +57,8 @@ public:
     double x = 5.0;                  // 0 … 10
     double y = 5.0;                  // 0 … 10
     double circRadius = 0.05;        // m
-    int circType = 1;                // 0 uniform, 1 paraboloid
-    int generatorForm = 0;           // 0 sine, 1 cosine, 2 rectangular, 3 triangular
+    int circType = AreaProfile::kParaboloid;
+    int generatorForm = GeneratorForm::kSine;
     double frequency = 440.0;        // Hz
     double generatorPhase = 0.0;     // rad
     double generatorDelay = 0.0;     // ms
@@ -83,9 +84,13 @@ public:
     std::vector<double> frameBuffer;
     std::vector<double> sampleBuffer;
     double samplePeriod = 1.0 / 22050; // s
-    int deliveryFlags = 0;           // 1 impulse running, 2 generator on, 4 wave file has data
+    int deliveryFlags = 0;           // Delivery bits: impulse running, generator on, wave file has data
 
-    enum DeliveryFlag { DeliveringImpulse = 1, DeliveringGenerator = 2, DeliveringFile = 4 };
+    enum DeliveryFlag {
+        DeliveringImpulse = Delivery::kImpulse,
+        DeliveringGenerator = Delivery::kGenerator,
+        DeliveringFile = Delivery::kFile,
+    };
 
     /// Number of samples placed in sampleBuffer (sample-and-hold resampling).
     int fillBuffer();

@@ -35,10 +35,11 @@ public:
     /// product of the order limits, orders 1 … their limits, cut-off ≥ 0,
     /// frames per second rounded up to a tenth and ≥ 0.001, `downsample`
     /// 1 … RunLimits::kMaxDownsample, `view/allframes`. A field whose text or
-    /// value is still the loaded one writes the loaded value exactly; text
-    /// that is no usable number keeps the loaded value too. The caller that
-    /// must compare `downsample` and `view/allframes` with their former
-    /// values reads them before calling this.
+    /// value is still the loaded one writes the loaded value exactly. In the
+    /// real fields and the subsampling factor, text that is no usable number
+    /// counts as the field's last accepted text; in the maximum number it
+    /// counts as 0 and so stores 1. The caller that must compare `downsample`
+    /// and `view/allframes` with their former values reads them first.
     void store(SimulationModel& model, DocumentSettings& settings) const;
 
     QGroupBox* buttonGroupHarmonics;

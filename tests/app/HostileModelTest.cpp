@@ -5,6 +5,7 @@
 #include "ModelValidation.h"
 #include "Renderer.h"
 #include "SimulationModel.h"
+#include "SimulationRun.h"
 #include "SoundFile.h"
 #include "TestSupport.h"
 
@@ -242,32 +243,18 @@ std::string describe(double real, int whole)
     return text.str();
 }
 
-// The run of renderModel, step by step, to look at the field it leaves.
+// The run of renderModel, without its files, to look at the field it leaves.
 bool fieldStaysFinite(const Case& c, std::string& why)
 {
     ScriptedInteraction user;
+    SimulationModel silent(c.model);
+    silent.outputCount = 0;
     SimulationModel running;
-    running.copyFrom(c.model);
-    running.outputCount = 0;
-    auto grid = buildMeshGrid(running, c.settings.resolution, c.settings.aspectRatio);
-    if (!grid)
+    SimulationRun run(running);
+    if (run.prepare(silent, c.settings))
         return true;
-    running.meshVertexCount = grid->vertexCount;
-    running.setMeshGrid(std::move(grid));
-    if (running.prepare() != 0)
-        return true;
-    const int excitations = running.excitationCount;
-    std::vector<double> inputs(static_cast<size_t>(std::max(excitations, 1)), 0.0);
-    for (int e = 0; e < excitations; ++e)
-        if (running.excitations[static_cast<size_t>(e)].open(static_cast<int>(c.settings.excitationBufferLength),
-                                                              running.samplePeriod) != 0)
-            return true;
-    for (long long k = 0; k < c.settings.frames; ++k) {
-        for (int e = 0; e < excitations; ++e)
-            inputs[static_cast<size_t>(e)] = running.excitations[static_cast<size_t>(e)].nextSample();
-        running.step(inputs.data());
-    }
-    running.synthesize();
+    run.advance(c.settings.frames);
+    run.synthesize();
     for (size_t r = 0; r < running.state.size(); ++r) {
         if (!std::isfinite(running.state[r])) {
             why = "resonator " + std::to_string(r) + " holds " + std::to_string(running.state[r]);

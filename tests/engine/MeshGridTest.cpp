@@ -268,7 +268,7 @@ TEST(MeshGridGradient, OffOrUnknownModeGivesTheBaseColourEverywhere)
     }
 }
 
-TEST(MeshGridGradient, SaturationAndValueModesShiftAndHoldAtFull)
+TEST(MeshGridGradient, SaturationAndValueModesShiftAndWrapAt256)
 {
     // Base: pure blue at half value (v = 128, s = 255, h = 240).
     GlObject object;
@@ -276,18 +276,24 @@ TEST(MeshGridGradient, SaturationAndValueModesShiftAndHoldAtFull)
     EXPECT_EQ(object.value, 128);
     for (int i = 0; i < 512; ++i) {
         const int shifted = ((i * 360) / 512 + 128) % 360;
-        const int expected = std::min(shifted, 255);
+        const int expected = shifted % 256;
         const auto& entry = object.gradientTable[static_cast<size_t>(i)];
         EXPECT_EQ(entry[0], 0);
         EXPECT_EQ(entry[1], 0);
         EXPECT_EQ(entry[2], expected) << "entry " << i;
     }
+    // Past full brightness the value starts again from black: 128 + 128 wraps
+    // to 0 at entry 183, where holding at 255 would have kept it full.
+    EXPECT_EQ(object.gradientTable[182][2], 255);
+    EXPECT_EQ(object.gradientTable[183][2], 0);
+    EXPECT_EQ(object.gradientTable[511][2], (359 + 128) % 360 % 256);
 
-    // Base: a grey (saturation 0) of value 200 turns into ever stronger red.
+    // Base: a grey (saturation 0) of value 200 turns into ever stronger red,
+    // and from saturation 256 on into grey again.
     object.computeGradient(0xc8c8c8, 1, 2, 1.0);
     EXPECT_EQ(object.saturation, 0);
     for (int i = 0; i < 512; ++i) {
-        const int s = std::min((i * 360) / 512, 255);
+        const int s = (i * 360) / 512 % 256;
         const auto& entry = object.gradientTable[static_cast<size_t>(i)];
         EXPECT_EQ(entry[0], 200);
         EXPECT_NEAR(entry[1], 200.0 * (1.0 - s / 255.0), 1.0) << "entry " << i;

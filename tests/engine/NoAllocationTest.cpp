@@ -3,6 +3,7 @@
 // while a test asks them to.
 
 #include "EngineFixtures.h"
+#include "SimulationRun.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,55 @@ TEST_P(RunningEngine, StepAndSynthesizeAllocateNothing)
     counting = false;
     EXPECT_EQ(allocations, 0) << s.name << " in blocks";
     EXPECT_EQ(model.sampleCounter, 200);
+}
+
+// What the view does every tick and when the walls are changed in a dialog:
+// the run's advance and synthesis, and the wall coupling recomputed.
+TEST_P(RunningEngine, RunAdvancesAndTakesNewWallsWithoutAllocating)
+{
+    const Scenario s = GetParam();
+    QuietEngine quiet;
+    TemporaryDirectory dir;
+    SimulationModel edited;
+    if (s.shape == 2)
+        makeSmallCircle(edited);
+    else
+        makeSmallRectangle(edited);
+    edited.shape = s.shape;
+    edited.discretization = s.discretization;
+    edited.reflectionLeft = 0.4;
+    edited.excitationCount = 2;
+    edited.excitations[1].impulse = false;
+    edited.excitations[1].generator = true;
+    edited.outputCount = 2;
+    for (int o = 0; o < 2; ++o) {
+        edited.outputs[o].physics = o;
+        edited.outputs[o].radius = 4.0;
+        edited.outputs[o].fileName = dir.file("out" + std::to_string(o) + ".wav");
+    }
+    RunSettings settings;
+    settings.resolution = 4;
+    settings.aspectRatio = 0;
+    settings.threads = 2;
+    SimulationModel running;
+    SimulationRun run(running);
+    ASSERT_FALSE(run.prepare(edited, settings)) << s.name;
+    running.minimumParallelWork = 0;
+
+    // The energy line of step 0 is text and may allocate; steps 1 to 99 print none.
+    run.advance(1);
+    allocations = 0;
+    counting = true;
+    run.advance(60);
+    run.synthesize();
+    running.reflectionLeft = 0.9;
+    running.reflectionTop = 0.5;
+    running.updateWallCoupling();
+    run.advance(39);
+    run.synthesize();
+    counting = false;
+    EXPECT_EQ(allocations, 0) << s.name;
+    EXPECT_EQ(running.sampleCounter, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, RunningEngine,

@@ -301,6 +301,111 @@ TEST(ResonatorWalls, BilinearAbsorbingWallsDrainEnergyAndUseMagnitudes)
 // Turning the room by half a turn swaps the walls left/right and top/bottom
 // and maps mode (m, n) onto (-1)^(m+n) times itself: the wall coupling must
 // treat opposite walls alike.
+// New reflection factors during a run: the coupling recomputed in place
+// equals the one a preparation with those factors makes, so from the same
+// bank state both runs go on alike. The state itself differs from a run that
+// had the new factors from the start, so that is not compared.
+TEST(ResonatorWalls, UpdatedCouplingContinuesAsARunPreparedWithTheNewFactors)
+{
+    const struct {
+        const char* name;
+        int shape;
+        int discretization;
+        double before; // left wall; the bottom wall inverts when not rigid
+        double after;
+        int steps;     // before and after the change
+    } cases[] = {
+        {"rectangle: rigid to absorbing", RoomShape::kRectangle, Discretization::kImpulseInvariant, 1.0, 0.5, 150},
+        {"rectangle: absorbing to rigid", RoomShape::kRectangle, Discretization::kImpulseInvariant, 0.4, 1.0, 150},
+        {"bilinear rectangle: rigid to absorbing", RoomShape::kRectangle, Discretization::kBilinear, 1.0, 0.6, 150},
+        {"bilinear rectangle: absorbing to more absorbing", RoomShape::kRectangle, Discretization::kBilinear, 0.8, 0.3, 150},
+        {"triangle: rigid to absorbing", RoomShape::kTriangle, Discretization::kImpulseInvariant, 1.0, 0.5, 150},
+        // Its coefficients stay impulse-invariant under the bilinear update,
+        // where absorbing walls make the field grow: a short run only.
+        {"triangle with the bilinear update", RoomShape::kTriangle, Discretization::kBilinear, 1.0, 0.9, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuietEngine quiet;
+        const auto build = [&c](SimulationModel& model, double reflection) {
+            makeSmallRectangle(model);
+            model.shape = c.shape;
+            model.sizeY = c.shape == RoomShape::kTriangle ? model.sizeX : model.sizeY;
+            model.discretization = c.discretization;
+            hitAt(model, 2.0, 3.0);
+            model.reflectionLeft = reflection;
+            model.reflectionBottom = reflection < 1.0 ? -reflection : 1.0;
+            model.setThreadCount(1);
+            return prepareOn(model, 8, 8);
+        };
+        SimulationModel running;
+        ASSERT_EQ(build(running, c.before), 0);
+        for (int k = 0; k < c.steps; ++k)
+            running.step(nullptr);
+        running.reflectionLeft = c.after;
+        running.reflectionBottom = c.after < 1.0 ? -c.after : 1.0;
+        running.updateWallCoupling();
+
+        SimulationModel fresh;
+        ASSERT_EQ(build(fresh, c.after), 0);
+        EXPECT_EQ(running.wallFeedback, c.after < 1.0);
+        EXPECT_EQ(running.wallFeedback, fresh.wallFeedback);
+        EXPECT_EQ(running.wallOrdersX, fresh.wallOrdersX);
+        EXPECT_EQ(running.wallOrdersY, fresh.wallOrdersY);
+        EXPECT_EQ(running.wallCoefLeft, fresh.wallCoefLeft);
+        EXPECT_EQ(running.wallCoefRight, fresh.wallCoefRight);
+        EXPECT_EQ(running.wallCoefTop, fresh.wallCoefTop);
+        EXPECT_EQ(running.wallCoefBottom, fresh.wallCoefBottom);
+
+        fresh.state = running.state;
+        fresh.previousState = running.previousState;
+        fresh.input = running.input;
+        fresh.previousInput = running.previousInput;
+        fresh.sampleCounter = running.sampleCounter;
+        for (int k = 0; k < c.steps; ++k) {
+            running.step(nullptr);
+            fresh.step(nullptr);
+        }
+        EXPECT_GT(modalEnergy(running), 0.0);
+        EXPECT_TRUE(std::isfinite(modalEnergy(running)));
+        EXPECT_EQ(running.state, fresh.state);
+    }
+}
+
+// A circle has no walls, and a model not yet prepared has no wall arrays:
+// the update leaves both as they are.
+TEST(ResonatorWalls, UpdateWithoutWallsChangesNothing)
+{
+    QuietEngine quiet;
+    SimulationModel unprepared;
+    unprepared.reflectionLeft = 0.5;
+    unprepared.updateWallCoupling();
+    EXPECT_FALSE(unprepared.wallFeedback);
+    EXPECT_TRUE(unprepared.wallCoefLeft.empty());
+
+    SimulationModel circle;
+    makeSmallCircle(circle);
+    circle.excitationCount = 1;
+    circle.excitations[0].initial = true;
+    circle.excitations[0].radius = 4.0;
+    ASSERT_EQ(prepareOn(circle, 4, 4), 0);
+    SimulationModel untouched(circle);
+    ASSERT_EQ(prepareOn(untouched, 4, 4), 0);
+    for (int k = 0; k < 50; ++k) {
+        circle.step(nullptr);
+        untouched.step(nullptr);
+    }
+    circle.reflectionLeft = 0.2;
+    circle.updateWallCoupling();
+    EXPECT_FALSE(circle.wallFeedback);
+    EXPECT_TRUE(circle.wallCoefLeft.empty());
+    for (int k = 0; k < 50; ++k) {
+        circle.step(nullptr);
+        untouched.step(nullptr);
+    }
+    EXPECT_EQ(circle.state, untouched.state);
+}
+
 TEST(ResonatorWalls, HalfTurnedRoomGivesTheTurnedField)
 {
     struct Walls {

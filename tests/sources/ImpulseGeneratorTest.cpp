@@ -360,13 +360,34 @@ TEST(ExcitationImpulse, ImpossibleSettingsNeverGiveNonFiniteSamples)
 
 TEST(ExcitationImpulse, PulseOfOneSampleIsItsPeak)
 {
-    for (const int form : {0, 1, 2, 3}) {
-        SCOPED_TRACE("form " + std::to_string(form));
-        Excitation excitation = impulseOnly(form, 1, 2.0, false);
+    // Shapes with a middle (triangle, sin(x)/x) have it at k = 0 = L/2; the
+    // sine shapes are 0 there, so one sample of them is silent.
+    const struct {
+        int form;
+        bool normalize;
+        double first;
+    } cases[] = {
+        {ImpulseForm::kDelta, false, 2.0},
+        {ImpulseForm::kRectangular, false, 2.0},
+        {ImpulseForm::kTriangular, false, 2.0},
+        {ImpulseForm::kSinc, false, 2.0},
+        {ImpulseForm::kSineSquared, false, 0.0},
+        {ImpulseForm::kSinePeriod, false, 0.0},
+        {ImpulseForm::kDelta, true, 2.0},
+        {ImpulseForm::kRectangular, true, 2.0},
+        {ImpulseForm::kTriangular, true, std::sqrt(3.0 * 4.0)},
+        {ImpulseForm::kSinc, true, std::sqrt(4.0 / 0.902823)},
+        {ImpulseForm::kSineSquared, true, 0.0},
+        {ImpulseForm::kSinePeriod, true, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("form " + std::to_string(c.form) + (c.normalize ? ", normalised" : ", raw"));
+        Excitation excitation = impulseOnly(c.form, 1, 2.0, c.normalize);
         ASSERT_EQ(excitation.open(100, 1.0 / rate), 0);
+        EXPECT_TRUE(std::isfinite(excitation.effectiveAmplitude));
         const std::vector<double> samples = render(excitation, 5);
-        EXPECT_DOUBLE_EQ(samples[0], 2.0);
-        EXPECT_EQ(nonZeroSamples(samples), std::set<int>{0});
+        EXPECT_DOUBLE_EQ(samples[0], c.first);
+        EXPECT_EQ(nonZeroSamples(samples), c.first != 0.0 ? std::set<int>{0} : std::set<int>{});
     }
 }
 

@@ -111,6 +111,7 @@ void ColorDialogTest::widgets()
 void ColorDialogTest::opening()
 {
     ColorDialog dialog;
+    dialog.load(DocumentSettings());
     checkOpening(dialog, QSize(459, 434));
 }
 

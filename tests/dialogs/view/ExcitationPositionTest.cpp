@@ -99,6 +99,7 @@ void ExcitationPositionTest::widgets()
 void ExcitationPositionTest::opening()
 {
     ExcitationPosition dialog;
+    dialog.load(DocumentSettings());
     checkOpening(dialog, QSize(513, 499));
 }
 

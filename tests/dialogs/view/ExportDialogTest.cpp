@@ -60,6 +60,7 @@ void ExportDialogTest::widgets()
 void ExportDialogTest::opening()
 {
     ExportDialog dialog;
+    dialog.load(DocumentSettings());
     checkOpening(dialog, QSize(483, 275));
 }
 

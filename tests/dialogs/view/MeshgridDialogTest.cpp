@@ -89,6 +89,8 @@ void MeshgridDialogTest::objectNameAndTabOrder()
 void MeshgridDialogTest::opening()
 {
     MeshgridDialog dialog;
+    const SimulationModel model;
+    dialog.load(DocumentSettings(), model);
     checkOpening(dialog, QSize(485, 416));
 }
 

@@ -134,6 +134,7 @@ void MovieOptionsTest::widgets()
 void MovieOptionsTest::opening()
 {
     MovieOptions dialog;
+    QCOMPARE(loadAnsweringWarnings(dialog, DocumentSettings()), QString());
     checkOpening(dialog, QSize(518, 401));
 }
 
@@ -173,7 +174,8 @@ void MovieOptionsTest::format()
     QWidget view;
     view.setObjectName(QStringLiteral("view"));
     MovieOptions dialog(&view);
-    if (!warns && !dialog.formatList.contains(format))
+    // PNG is built into every image writer; the others may be plugins.
+    if (!warns && format != QLatin1String("PNG") && !dialog.formatList.contains(format))
         QSKIP("the image writer of this system does not write this format");
 
     const QString seen = loadAnsweringWarnings(dialog, settings);

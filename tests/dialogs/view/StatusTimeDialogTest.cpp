@@ -69,6 +69,7 @@ void StatusTimeDialogTest::widgets()
 void StatusTimeDialogTest::opening()
 {
     StatusTimeDialog dialog;
+    dialog.load(DocumentSettings());
     checkOpening(dialog, QSize(503, 240));
 }
 

@@ -27,6 +27,7 @@ private slots:
     void formatListIsUpperCase();
     void format_data();
     void format();
+    void warningStandsOnTheView();
     void quality_data();
     void quality();
     void choosingTheQualityEnablesTheSlider();
@@ -46,30 +47,19 @@ private slots:
 
 namespace {
 
-// Loads `dialog` from `settings`; a message box that load() shows is
-// answered with "&Okay" and returned as "caption|text", with the name of
-// its parent, its buttons' texts after a second "|" each.
-QString loadAnsweringWarnings(MovieOptions& dialog, const DocumentSettings& settings)
+// Loads `dialog` from `settings` where no warning is due: a message box
+// that load() shows all the same is closed and its text returned.
+QString loadExpectingNoWarning(MovieOptions& dialog, const DocumentSettings& settings)
 {
     QString seen;
     QTimer guard;
     guard.setInterval(10);
     QObject::connect(&guard, &QTimer::timeout, [&seen] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || !seen.isEmpty())
+        if (!box || !box->isVisible())
             return;
-        seen = box->windowTitle() + u'|' + box->text() + u'|'
-            + (box->parentWidget() ? box->parentWidget()->objectName() : QStringLiteral("<none>"));
-        QAbstractButton* okay = nullptr;
-        for (QAbstractButton* button : box->buttons()) {
-            seen += u'|' + button->text();
-            if (button->text() == QLatin1String("&Okay"))
-                okay = button;
-        }
-        if (okay)
-            okay->click();
-        else
-            box->reject();
+        seen = box->text();
+        box->reject();
     });
     guard.start();
     dialog.load(settings);
@@ -134,7 +124,7 @@ void MovieOptionsTest::widgets()
 void MovieOptionsTest::opening()
 {
     MovieOptions dialog;
-    QCOMPARE(loadAnsweringWarnings(dialog, DocumentSettings()), QString());
+    QCOMPARE(loadExpectingNoWarning(dialog, DocumentSettings()), QString());
     checkOpening(dialog, QSize(518, 401));
 }
 
@@ -171,23 +161,24 @@ void MovieOptionsTest::format()
     QFETCH(bool, warns);
     DocumentSettings settings;
     settings.movie.format = format;
-    QWidget view;
-    view.setObjectName(QStringLiteral("view"));
-    MovieOptions dialog(&view);
+    MovieOptions dialog;
     // PNG is built into every image writer; the others may be plugins.
     if (!warns && format != QLatin1String("PNG") && !dialog.formatList.contains(format))
         QSKIP("the image writer of this system does not write this format");
 
-    const QString seen = loadAnsweringWarnings(dialog, settings);
     if (warns) {
-        QCOMPARE(seen, QStringLiteral("Warning !|Image-format %1 is not supported!\nStandard image-format is choosen."
-                                      "|view|&Okay")
-                           .arg(format));
+        clearModalLog();
+        answerNextMessageBox(QStringLiteral("&Okay"));
+        dialog.load(settings);
+        QVERIFY(allModalsHandled());
+        QCOMPARE(modalLog(), QStringList{QStringLiteral("Warning !|Image-format %1 is not supported!\n"
+                                                        "Standard image-format is choosen.")
+                                             .arg(format)});
         QCOMPARE(dialog.comboFormat->currentIndex(), 0);
         dialog.store(settings);
         QCOMPARE(settings.movie.format, dialog.formatList.value(0));
     } else {
-        QCOMPARE(seen, QString());
+        QCOMPARE(loadExpectingNoWarning(dialog, settings), QString());
         QCOMPARE(dialog.comboFormat->currentText(), format);
         dialog.store(settings);
         QCOMPARE(settings.movie.format, format);
@@ -197,6 +188,31 @@ void MovieOptionsTest::format()
     dialog.comboFormat->setCurrentIndex(last);
     dialog.store(settings);
     QCOMPARE(settings.movie.format, dialog.formatList.value(last));
+}
+
+void MovieOptionsTest::warningStandsOnTheView()
+{
+    DocumentSettings settings;
+    settings.movie.format = QStringLiteral("png");
+    QWidget view;
+    MovieOptions dialog(&view);
+    QWidget* parent = nullptr;
+    QString icon;
+    QStringList buttons;
+    onNextModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        parent = box->parentWidget();
+        icon = box->icon() == QMessageBox::Warning ? QStringLiteral("warning") : QStringLiteral("other");
+        for (QAbstractButton* button : box->buttons())
+            buttons.append(button->text());
+        box->buttons().constFirst()->click();
+    });
+    dialog.load(settings);
+    QVERIFY(allModalsHandled());
+    QCOMPARE(parent, &view);
+    QCOMPARE(icon, QStringLiteral("warning"));
+    QCOMPARE(buttons, QStringList{QStringLiteral("&Okay")});
 }
 
 void MovieOptionsTest::quality_data()
@@ -473,7 +489,7 @@ void MovieOptionsTest::okWithoutEditsKeepsTheDocument()
     const QByteArray before = savedDocument(settings, model);
 
     MovieOptions dialog;
-    QCOMPARE(loadAnsweringWarnings(dialog, settings), QString());
+    QCOMPARE(loadExpectingNoWarning(dialog, settings), QString());
     QCOMPARE(execDriven(dialog, [](QDialog* d) { d->findChild<QPushButton*>("buttonOk")->click(); }),
              int(QDialog::Accepted));
     dialog.store(settings);

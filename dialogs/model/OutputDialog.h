@@ -1,0 +1,194 @@
+#pragma once
+
+#include "DialogSupport.h"
+#include "OutputPoint.h"
+#include "ShownTexts.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QStringList>
+
+#include <vector>
+
+class HelpWindow;
+class OwnLabel;
+class PointPicker;
+class QButtonGroup;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QWidget;
+class SimulationModel;
+
+/// The dialog that sets how many output points the model records and edits
+/// them one at a time: normalisation, recorded variable, sound file and
+/// sample format, how outputs share one file as its channels, and the
+/// position, typed in or picked on a picture of the room. It edits copies
+/// of the model's records (channel lists included); only store() writes
+/// them back.
+///
+/// File sharing is kept consistent after every change: an output below the
+/// count is joined (destination 0) only to another output below the count
+/// that writes its own file and lists it exactly once; every other output
+/// writes its own file; every list holds the output's own signal (-1) and
+/// exactly the outputs joined to it.
+class OutputDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit OutputDialog(QWidget* parent = nullptr, const QString& name = {});
+    ~OutputDialog() override;
+
+    /// Copies the model's output records and count (held to 0 … the records
+    /// there are), makes their file sharing consistent, takes the room form
+    /// as coordinate system and shows output 1.
+    void load(const SimulationModel& model);
+    /// Takes over a count still being typed and the values on screen, makes
+    /// the file sharing consistent, then writes every record copy into the
+    /// model and the count into outputCount.
+    void store(SimulationModel& model);
+
+    int count() const { return count_; }
+    int capacity() const { return static_cast<int>(outputs_.size()); }
+    /// Index of the output on screen, -1 for none.
+    int current() const { return current_; }
+    /// 1 cartesian, 2 polar, 3 triangular.
+    int coordinateSystem() const;
+    /// The dialog's copies of the records, as far as they are transferred.
+    const std::vector<OutputPoint>& records() const { return outputs_; }
+    /// For each entry of comboJoinNumber the output it stands for.
+    const std::vector<int>& joinList() const { return joinList_; }
+
+    /// The libsndfile format code (WAV) of each comboBits entry; "8" keeps
+    /// the signed code older files use, the sound file is written unsigned.
+    static const std::vector<int>& formatCodes();
+    /// Entry texts of a channel combo box for a file of n channels.
+    static QStringList channelTexts(int n);
+
+    QGroupBox* groupBox1;
+    QLabel* textLabel1;
+    QLineEdit* editNumber;
+    QLabel* textLabel2;
+    QComboBox* comboCurrent;
+    QTabWidget* tabWidget2;
+
+    QWidget* tab;
+    QGroupBox* groupBoxNormalisation; // frames buttonNormalisation
+    QButtonGroup* buttonNormalisation;
+    QRadioButton* radioN0;
+    QRadioButton* radioN1;
+    QRadioButton* radioN2;
+    QGroupBox* groupBoxVariable;      // frames buttonVariable
+    QButtonGroup* buttonVariable;
+    QRadioButton* radioV0;
+    QRadioButton* radioV1;
+    QRadioButton* radioV2;
+
+    QWidget* TabPage;
+    QGroupBox* groupBox6;
+    QLabel* textLabel8;
+    QLineEdit* editFile;
+    QPushButton* buttonFile;
+    QLabel* textLabel3;
+    QComboBox* comboBits;
+    QLabel* textLabel4;
+    QComboBox* comboOwnChannel;
+    QGroupBox* groupBoxCombine;       // frames buttonCombine; disabled with it
+    QButtonGroup* buttonCombine;
+    QRadioButton* radioC0;
+    QComboBox* comboJoinNumber;
+    QLabel* textLabel2_2;
+    QComboBox* comboChannel;
+    QRadioButton* radioC1;
+
+    QWidget* TabPage_2;
+    QGroupBox* groupBox10;
+    QLabel* textLabel14;
+    QComboBox* comboCSystem;
+    OwnLabel* pixmapSystem;
+    QLabel* pixmapPointer;
+    QGroupBox* groupBox9;
+    QLabel* textLabel10;
+    QLineEdit* lineEdit8;
+    QLabel* textLabel11;
+    QLineEdit* editX2;
+    QLabel* textLabel12;
+    QLineEdit* editR;
+    QLabel* textLabel13;
+    QLineEdit* editPhi;
+
+    QPushButton* buttonHelp;
+    QPushButton* buttonOk;
+    QPushButton* buttonCancel;
+
+    /// The handbook window this dialog opened, until the user closes it.
+    QPointer<HelpWindow> helpWindow;
+
+public slots:
+    virtual void languageChange();
+    /// Shows the picture of system n + 1 and places the marker from the fields.
+    void slotChangeCoordinateSystem(int n);
+    /// Writes the output on screen into its record and shows output n
+    /// (index); an n outside the records shows nothing new.
+    void slotSetPoint(int n);
+    /// Takes a typed number of outputs (held to 0 … capacity); anything but
+    /// a base-10 integer is ignored.
+    void slotSetNerr(const QString& s);
+    void slotShowExcitationPoint();
+    /// Places the marker; with `getValues` first writes the coordinate
+    /// fields the user changed into the record.
+    void slotShowExcitationPoint(bool getValues);
+    /// Joins the output on screen to the file of join-list entry `number`.
+    void slotJoinNumber(int number);
+    /// 1: the output on screen writes its own file; 0: it joins a file.
+    void slotSetCombine(int button);
+    /// Moves the output on screen to channel `number` of its owner's file.
+    void slotSetChannel(int number);
+    /// Moves the own signal of the output on screen to channel `number` of its file.
+    void slotSetOwnChannel(int number);
+    /// OK: a count still being typed takes effect; two outputs writing one
+    /// file name are refused with a warning and the dialog stays open.
+    void accept() override;
+
+protected slots:
+    void slotButtonFile();
+    void slotSetExcitationPoint(int x, int y);
+    void slotHelp();
+    void slotHelpClose();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createWidgets();
+    void createGeneralPage();
+    void createDestinationPage();
+    void createPointPage();
+    void connectWidgets();
+    void fillRecordCombo();
+    void applyTypedCount();
+    void chooseTypedRecord();
+    void transferOut();
+    void transferIn();
+    void rebuildJoinList();
+    void refreshChannelLists();
+    void enableByDestination();
+    bool currentInUse() const;
+    int ownerOf(int index) const;
+    void writeOwnFile(int index);
+    void joinFile(int owner);
+    void holdSharingRule();
+    bool refuseSharedFileName();
+
+    DialogButtons buttons_;
+    PointPicker* picker_ = nullptr;
+    ShownTexts shown_;
+    std::vector<OutputPoint> outputs_;
+    std::vector<int> joinList_;
+    int count_ = 0;
+    int current_ = -1;
+};

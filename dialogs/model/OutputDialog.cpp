@@ -187,6 +187,11 @@ void OutputDialog::createDestinationPage()
     comboChannel = named(new QComboBox(groupBoxCombine), "comboChannel");
     radioC1 = named(new QRadioButton(groupBoxCombine), "radioC1");
     textLabel2_2->setBuddy(comboChannel);
+    // Their entries change with the output shown; the width stays.
+    for (QComboBox* box : {comboBits, comboOwnChannel, comboJoinNumber, comboChannel}) {
+        box->setMinimumContentsLength(9);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
     buttonCombine->addButton(radioC0, 0);
     buttonCombine->addButton(radioC1, 1);
     combine->addWidget(radioC0, 0, 0);

@@ -128,7 +128,7 @@ bool PointPicker::pick(int system, int px, int py, double* first, double* second
     case Triangular: {
         const double x = clampCoordinate(double(px - kLeft) / kPixelsPerUnit);
         const double y = clampCoordinate(double(py - kTop) / kPixelsPerUnit);
-        // A press beside the triangle picks the nearest point of its hypotenuse row.
+        // A press beside the triangle is held to the hypotenuse in its row.
         *first = system == Triangular ? std::min(x, y) : x;
         *second = y;
         return true;

@@ -1,0 +1,426 @@
+// The view's run: states and their commands, the tick, the frame limit, the
+// status-bar time, movie images, screenshots, printing, and the answer to a
+// new document. Needs a GL context, so it runs under a virtual display.
+
+#include "DocumentSettings.h"
+#include "ModalDriver.h"
+#include "Mero3KDoc.h"
+#include "Mero3KView.h"
+#include "SimulationModel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QPrinter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimerEvent>
+
+#include <memory>
+
+class ViewRunGlTest : public QObject {
+    Q_OBJECT
+
+public:
+    static void initMain() { Mero3KView::setDefaultSurfaceFormat(); }
+
+private slots:
+    void init();
+    void cleanup();
+
+    void playPauseAndRecordFollowTheStateTable();
+    void pauseWhileStoppedDoesNothing();
+    void recordingAsksFirstAndADeclinedQuestionKeepsTheRun();
+    void framesPerTick_data();
+    void framesPerTick();
+    void theFrameLimitClosesTheWindowInTheTickOfTheLimit();
+    void statusTime_data();
+    void statusTime();
+    void statusTimeIsNotRewrittenWhenSwitchedOff();
+    void movieImagesAreNumberedFromOne();
+    void movieFileNames_data();
+    void movieFileNames();
+    void aMovieImageThatCannotBeWrittenEndsTheRecordingOnce();
+    void screenshotSize_data();
+    void screenshotSize();
+    void aFailedScreenshotSaysSo();
+    void aMovieDirectoryThatIsAFileIsRefused();
+    void printingWritesTheFieldToAPdf();
+    void aNewDocumentStopsTheRunAndFinishesItsFiles();
+    void aRunThatCannotBePreparedNamesTheReason();
+
+private:
+    // A small model that prepares in a moment: resolution 8, few harmonics,
+    // one output point whose file goes to the temporary directory.
+    void makeSmallModel();
+    void tick(int count = 1);
+    Mero3KView* view() const { return view_; }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<QWidget> top_;
+    std::unique_ptr<Mero3KDoc> doc_;
+    Mero3KView* view_ = nullptr;
+};
+
+void ViewRunGlTest::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    QDir::setCurrent(dir_->path());
+    doc_ = std::make_unique<Mero3KDoc>();
+    top_ = std::make_unique<QWidget>();
+    top_->resize(320, 240);
+    view_ = new Mero3KView(top_.get(), doc_.get());
+    view_->resize(320, 240);
+    doc_->reset();
+    makeSmallModel();
+    top_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(top_.get()));
+    clearModalLog();
+}
+
+void ViewRunGlTest::cleanup()
+{
+    QVERIFY(allModalsHandled());
+    top_.reset();
+    doc_.reset();
+    QDir::setCurrent(QStringLiteral("/"));
+    dir_.reset();
+}
+
+void ViewRunGlTest::makeSmallModel()
+{
+    doc_->settings.net.resolution = 8;
+    SimulationModel& model = *doc_->model;
+    model.maxHarmonics = 200;
+    model.outputCount = 1;
+    model.outputs[0].fileName = dir_->filePath(QStringLiteral("out.wav")).toStdString();
+    model.outputs[0].x = 3.0;
+    model.outputs[0].y = 4.0;
+    doc_->documentChanged(3);
+}
+
+void ViewRunGlTest::tick(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        QTimerEvent event(view()->timerId);
+        QCoreApplication::sendEvent(view(), &event);
+    }
+}
+
+void ViewRunGlTest::playPauseAndRecordFollowTheStateTable()
+{
+    view()->slotPlay();
+    QCOMPARE(view()->runState, int(Mero3KView::Running));
+    QVERIFY(view()->timerId != 0);
+    QCOMPARE(view()->imageCounter, 0);
+    tick(3);
+    const int counter = view()->runningModel->sampleCounter;
+    QCOMPARE(counter, 3);
+
+    QMetaObject::invokeMethod(view(), "slotPause");
+    QCOMPARE(view()->runState, int(Mero3KView::Paused));
+    QCOMPARE(view()->timerId, 0);
+    // Pause again: the same run goes on where it stood.
+    QMetaObject::invokeMethod(view(), "slotPause");
+    QCOMPARE(view()->runState, int(Mero3KView::Running));
+    QVERIFY(view()->timerId != 0);
+    QCOMPARE(view()->runningModel->sampleCounter, counter);
+    tick();
+    QCOMPARE(view()->runningModel->sampleCounter, counter + 1);
+
+    // Record starts a new run from the beginning.
+    answerNextMessageBox(QStringLiteral("YES")); // the set of images
+    answerNextMessageBox(QStringLiteral("YES")); // create the directory
+    QMetaObject::invokeMethod(view(), "slotRecord");
+    QCOMPARE(view()->runState, int(Mero3KView::Recording));
+    QCOMPARE(view()->imageCounter, 1);
+    QCOMPARE(view()->runningModel->sampleCounter, 0);
+    tick(2);
+    QCOMPARE(view()->imageCounter, 3);
+
+    // Play while recording: a new run that does not record.
+    view()->slotPlay();
+    QCOMPARE(view()->runState, int(Mero3KView::Running));
+    QCOMPARE(view()->imageCounter, 0);
+    QCOMPARE(view()->runningModel->sampleCounter, 0);
+
+    // Record while recording ends the recording, paused.
+    answerNextMessageBox(QStringLiteral("YES"));
+    QMetaObject::invokeMethod(view(), "slotRecord");
+    QCOMPARE(view()->runState, int(Mero3KView::Recording));
+    QMetaObject::invokeMethod(view(), "slotRecord");
+    QCOMPARE(view()->runState, int(Mero3KView::Paused));
+    QCOMPARE(view()->imageCounter, 0);
+    QCOMPARE(view()->timerId, 0);
+}
+
+void ViewRunGlTest::pauseWhileStoppedDoesNothing()
+{
+    QCOMPARE(view()->runState, int(Mero3KView::Stopped));
+    QMetaObject::invokeMethod(view(), "slotPause");
+    QCOMPARE(view()->runState, int(Mero3KView::Stopped));
+    QCOMPARE(view()->timerId, 0);
+}
+
+void ViewRunGlTest::recordingAsksFirstAndADeclinedQuestionKeepsTheRun()
+{
+    view()->slotPlay();
+    tick(2);
+    answerNextMessageBox(QStringLiteral("NO"));
+    QMetaObject::invokeMethod(view(), "slotRecord");
+    QCOMPARE(modalLog().value(0), QStringLiteral("Question ?|Create set of images in the directory\n\"movie\" ?"));
+    QCOMPARE(view()->runState, int(Mero3KView::Running));
+    QVERIFY(view()->timerId != 0);
+    QCOMPARE(view()->runningModel->sampleCounter, 2);
+
+    // Closing the box counts as "NO".
+    onNextModal([](QWidget* box) { box->close(); });
+    QMetaObject::invokeMethod(view(), "slotRecord");
+    QCOMPARE(view()->runState, int(Mero3KView::Running));
+
+    // Declining to create the directory keeps the run as well.
+    answerNextMessageBox(QStringLiteral("YES"));
+    answerNextMessageBox(QStringLiteral("NO"));
+    QMetaObject::invokeMethod(view(), "slotRecord");
+    QCOMPARE(modalLog().last(),
+             QStringLiteral("Warning !|A directory with the name \"movie\" does not exist !\nShould it be created ?"));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("movie")));
+    QCOMPARE(view()->runState, int(Mero3KView::Running));
+}
+
+void ViewRunGlTest::framesPerTick_data()
+{
+    QTest::addColumn<bool>("allFrames");
+    QTest::addColumn<int>("downsample");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("all frames") << true << 7 << 1;
+    QTest::newRow("every seventh frame drawn") << false << 7 << 7;
+    QTest::newRow("subsampling 1") << false << 1 << 1;
+}
+
+void ViewRunGlTest::framesPerTick()
+{
+    QFETCH(bool, allFrames);
+    QFETCH(int, downsample);
+    QFETCH(int, expected);
+    doc_->settings.view.allframes = allFrames;
+    doc_->model->downsample = downsample;
+    view()->slotPlay();
+    QCOMPARE(view()->framesPerTick, expected);
+    tick(2);
+    QCOMPARE(view()->runningModel->sampleCounter, 2 * expected);
+    QCOMPARE(view()->imageCounter, 2);
+}
+
+void ViewRunGlTest::theFrameLimitClosesTheWindowInTheTickOfTheLimit()
+{
+    view()->frameLimit = 5;
+    view()->slotPlay();
+    tick(4);
+    QVERIFY(top_->isVisible());
+    tick();
+    QVERIFY(!top_->isVisible());
+    QVERIFY(view()->closingAtFrameLimit);
+    QCOMPARE(view()->runningModel->sampleCounter, 5);
+}
+
+void ViewRunGlTest::statusTime_data()
+{
+    QTest::addColumn<int>("display");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("samples") << 1 << 0 << " sample 22050 ";
+    QTest::newRow("seconds") << 1 << 1 << " 1.000 sec. ";
+    QTest::newRow("milliseconds") << 1 << 2 << " 1000.00 ms ";
+    QTest::newRow("unknown unit") << 1 << 3 << " --- ";
+    QTest::newRow("frames") << 2 << 1 << " frame 4 ";
+    QTest::newRow("off") << 0 << 1 << " --- ";
+    QTest::newRow("unknown display") << 7 << 0 << " --- ";
+}
+
+void ViewRunGlTest::statusTime()
+{
+    QFETCH(int, display);
+    QFETCH(int, unit);
+    QFETCH(QString, text);
+    doc_->settings.view.time.display = display;
+    doc_->settings.view.time.unit = unit;
+    view()->runningModel->sampleCounter = 22050;
+    view()->runningModel->samplePeriod = 1.0 / 22050;
+    view()->imageCounter = 4;
+    view()->updateStatusTime();
+    QCOMPARE(view()->labelTime->text(), text);
+}
+
+void ViewRunGlTest::statusTimeIsNotRewrittenWhenSwitchedOff()
+{
+    view()->slotPlay();
+    tick();
+    QCOMPARE(view()->labelTime->text(), QStringLiteral(" 0.000 sec. "));
+    doc_->settings.view.time.display = 0;
+    view()->labelTime->setText(QStringLiteral("kept"));
+    tick(3);
+    QCOMPARE(view()->labelTime->text(), QStringLiteral("kept"));
+}
+
+void ViewRunGlTest::movieImagesAreNumberedFromOne()
+{
+    doc_->settings.movie.size = {64, 48};
+    answerNextMessageBox(QStringLiteral("YES"));
+    answerNextMessageBox(QStringLiteral("YES"));
+    QMetaObject::invokeMethod(view(), "slotRecord");
+    QCOMPARE(doc_->settings.movie.filename, QStringLiteral("movie/"));
+    tick(3);
+    QMetaObject::invokeMethod(view(), "slotPause"); // writes what is queued
+    const QStringList images = QDir(QStringLiteral("movie")).entryList(QDir::Files, QDir::Name);
+    // The first image shows the state the recording started in, each tick
+    // saves the state of the tick before.
+    QCOMPARE(images, (QStringList{"img00001.png", "img00002.png", "img00003.png"}));
+    QImageReader reader(QStringLiteral("movie/img00001.png"));
+    QCOMPARE(reader.size(), QSize(64, 48));
+}
+
+void ViewRunGlTest::movieFileNames_data()
+{
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("counter");
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QString>("screenshot");
+    QTest::newRow("defaults") << "movie/" << "PNG" << 1 << "movie/img00001.png" << "movie/screenshot.png";
+    QTest::newRow("six digits") << "movie/" << "PNG" << 123456 << "movie/img123456.png" << "movie/screenshot.png";
+    QTest::newRow("jpeg") << "/tmp/frames/" << "JPEG" << 42 << "/tmp/frames/img00042.jpeg"
+                          << "/tmp/frames/screenshot.jpeg";
+    QTest::newRow("no trailing separator") << "shots" << "BMP" << 7 << "shots/img00007.bmp" << "shots/screenshot.bmp";
+    // An empty directory is the working directory, never the root.
+    QTest::newRow("empty") << "" << "PNG" << 1 << "img00001.png" << "screenshot.png";
+}
+
+void ViewRunGlTest::movieFileNames()
+{
+    QFETCH(QString, directory);
+    QFETCH(QString, format);
+    QFETCH(int, counter);
+    QFETCH(QString, image);
+    QFETCH(QString, screenshot);
+    doc_->settings.movie.filename = directory;
+    doc_->settings.movie.format = format;
+    QCOMPARE(QDir::cleanPath(view()->movieImageName(counter)), QDir::cleanPath(image));
+    QCOMPARE(QDir::cleanPath(view()->screenshotName()), QDir::cleanPath(screenshot));
+}
+
+void ViewRunGlTest::aMovieImageThatCannotBeWrittenEndsTheRecordingOnce()
+{
+    QVERIFY(QDir().mkdir(QStringLiteral("movie")));
+    doc_->settings.movie.format = QStringLiteral("NOSUCHFORMAT");
+    doc_->settings.movie.size = {32, 32};
+    answerNextMessageBox(QStringLiteral("YES"));
+    QMetaObject::invokeMethod(view(), "slotRecord");
+    QCOMPARE(view()->runState, int(Mero3KView::Recording));
+    answerNextMessageBox(QStringLiteral("OK"));
+    tick(3);
+    QTRY_COMPARE(view()->runState, int(Mero3KView::Paused));
+    QTRY_VERIFY(allModalsHandled());
+    QCOMPARE(modalLog().size(), 2);
+    QVERIFY(modalLog().last().startsWith(QStringLiteral("Error !!!|")));
+    QVERIFY(modalLog().last().contains(QStringLiteral("img0000")));
+    QCOMPARE(view()->timerId, 0);
+    QCOMPARE(view()->imageCounter, 0);
+}
+
+void ViewRunGlTest::screenshotSize_data()
+{
+    QTest::addColumn<bool>("resize");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("movie size") << true << QSize(200, 100);
+    QTest::newRow("view size") << false << QSize(320, 240);
+}
+
+void ViewRunGlTest::screenshotSize()
+{
+    QFETCH(bool, resize);
+    QFETCH(QSize, expected);
+    doc_->settings.movie.resize = resize;
+    doc_->settings.movie.size = {200, 100};
+    QVERIFY(QDir().mkdir(QStringLiteral("movie")));
+    answerNextMessageBox(QStringLiteral("Okay"));
+    QMetaObject::invokeMethod(view(), "slotScreenShot");
+    QCOMPARE(modalLog().value(0), QStringLiteral("Information|Created screenshot and stored it under:\nmovie/screenshot.png"));
+    const qreal ratio = view()->devicePixelRatioF();
+    QCOMPARE(QImageReader(QStringLiteral("movie/screenshot.png")).size(), resize ? expected : expected * ratio);
+    QCOMPARE(view()->pixmap.size(), resize ? expected : expected * ratio);
+}
+
+void ViewRunGlTest::aFailedScreenshotSaysSo()
+{
+    QVERIFY(QDir().mkdir(QStringLiteral("movie")));
+    doc_->settings.movie.format = QStringLiteral("NOSUCHFORMAT");
+    answerNextMessageBox(QStringLiteral("OK"));
+    QMetaObject::invokeMethod(view(), "slotScreenShot");
+    QCOMPARE(modalLog().size(), 1);
+    QVERIFY(modalLog().value(0).startsWith(QStringLiteral("Error !!!|")));
+    QVERIFY(modalLog().value(0).contains(QStringLiteral("movie/screenshot.nosuchformat")));
+}
+
+void ViewRunGlTest::aMovieDirectoryThatIsAFileIsRefused()
+{
+    QFile file(QStringLiteral("movie"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    answerNextMessageBox(QStringLiteral("OK"));
+    QMetaObject::invokeMethod(view(), "slotScreenShot");
+    QCOMPARE(modalLog().value(0), QStringLiteral("Error !!!|The given path: movie\n is not a directory !"));
+    QCOMPARE(doc_->settings.movie.filename, QStringLiteral("movie"));
+}
+
+void ViewRunGlTest::printingWritesTheFieldToAPdf()
+{
+    view()->slotPlay();
+    tick(5);
+    QPrinter printer(QPrinter::PrinterResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(72);
+    const QString pdf = dir_->filePath(QStringLiteral("field.pdf"));
+    printer.setOutputFileName(pdf);
+    QVERIFY(view()->printFieldTo(printer));
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("%PDF"));
+    // One page with one picture on it.
+    QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r"), 1);
+    QVERIFY(bytes.contains("/Subtype /Image"));
+}
+
+void ViewRunGlTest::aNewDocumentStopsTheRunAndFinishesItsFiles()
+{
+    view()->slotPlay();
+    tick(10);
+    doc_->reset();
+    QCOMPARE(view()->runState, int(Mero3KView::Stopped));
+    QCOMPARE(view()->timerId, 0);
+    // The file is complete: a WAV header and the ten samples.
+    QFile wav(dir_->filePath(QStringLiteral("out.wav")));
+    QVERIFY(wav.open(QIODevice::ReadOnly));
+    QCOMPARE(wav.size(), qint64(44 + 10 * 2));
+    QVERIFY(view()->runningModel);
+    QVERIFY(view()->runningModel->meshGrid);
+}
+
+void ViewRunGlTest::aRunThatCannotBePreparedNamesTheReason()
+{
+    doc_->model->outputs[0].fileName = "/no/such/directory/out.wav";
+    answerNextMessageBox(QStringLiteral("OK"));
+    answerNextMessageBox(QStringLiteral("OK"));
+    view()->slotPlay();
+    QCOMPARE(modalLog().size(), 2);
+    QVERIFY(modalLog().value(0).contains(QStringLiteral("/no/such/directory/out.wav")));
+    QCOMPARE(modalLog().value(1), QStringLiteral("Error !!!|Meshgrid could not be generated !"));
+    QCOMPARE(view()->runState, int(Mero3KView::Stopped));
+}
+
+QTEST_MAIN(ViewRunGlTest)
+#include "ViewRunGlTest.moc"

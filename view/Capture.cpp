@@ -1,0 +1,187 @@
+// Pictures of the field: movie images, screenshots and printing, all
+// rendered off screen at the size wanted.
+
+#include "Mero3KView.h"
+
+#include "DocumentSettings.h"
+#include "MessageBoxes.h"
+#include "Mero3KDoc.h"
+#include "MovieWriter.h"
+#include "ViewGeometry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QOpenGLFramebufferObject>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+
+namespace {
+
+QString movieDirectory(const QString& setting)
+{
+    return setting.isEmpty() ? QStringLiteral(".") : setting;
+}
+
+} // namespace
+
+QString Mero3KView::movieImageName(int counter) const
+{
+    const auto& movie = document->settings.movie;
+    const QString name = tr("img") + QStringLiteral("%1").arg(counter, 5, 10, QLatin1Char('0')) + u'.'
+                         + movie.format.toLower();
+    return QDir(movieDirectory(movie.filename)).filePath(name);
+}
+
+QString Mero3KView::screenshotName() const
+{
+    const auto& movie = document->settings.movie;
+    return QDir(movieDirectory(movie.filename)).filePath(tr("screenshot") + u'.' + movie.format.toLower());
+}
+
+bool Mero3KView::checkMovieDirectory()
+{
+    QString& setting = document->settings.movie.filename;
+    const QString path = movieDirectory(setting);
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        const QString text = tr("A directory with the name \"") + setting + tr("\" does not exist !\nShould it be created ?");
+        if (!askYesNo(this, QMessageBox::Warning, tr("Warning !"), text))
+            return false;
+        if (!QDir().mkdir(path)) {
+            showCritical(this, tr("Error !!!"), tr("Error while creating the new directory !"));
+            return false;
+        }
+    } else if (!info.isDir()) {
+        showCritical(this, tr("Error !!!"), tr("The given path: ") + setting + tr("\n is not a directory !"));
+        return false;
+    }
+    setting = QDir::cleanPath(path) + u'/';
+    return true;
+}
+
+QImage Mero3KView::renderScene(QSize wanted)
+{
+    if (!beginGl())
+        return {};
+    GLint viewport[2] = {0, 0};
+    GLint texture = 0;
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    const int limit = std::max(1, std::min({viewport[0], viewport[1], int(texture)}));
+    const QSize size = clampedPictureSize(wanted, limit);
+
+    if (!captureBuffer_ || captureBuffer_->size() != size) {
+        captureBuffer_.reset();
+        captureBuffer_ = std::make_unique<QOpenGLFramebufferObject>(size, QOpenGLFramebufferObject::Depth);
+    }
+    QImage image;
+    if (captureBuffer_->isValid() && captureBuffer_->bind()) {
+        drawScene(size.width(), size.height());
+        glFinish();
+        image = captureBuffer_->toImage().convertToFormat(QImage::Format_RGB32);
+        captureBuffer_->release();
+    }
+    endGl();
+    return image;
+}
+
+void Mero3KView::renderImage()
+{
+    const auto& movie = document->settings.movie;
+    const qreal ratio = devicePixelRatioF();
+    const QSize size = movie.resize ? QSize(movie.size.x, movie.size.y)
+                                    : QSize(qRound(width() * ratio), qRound(height() * ratio));
+    pixmap = renderScene(size);
+}
+
+void Mero3KView::saveMovieImage()
+{
+    renderImage();
+    const auto& movie = document->settings.movie;
+    // A failed write is reported by the writer; one without a picture here.
+    if (pixmap.isNull())
+        slotMovieImageFailed(movieImageName(imageCounter));
+    else
+        movieWriter_->write(pixmap, movieImageName(imageCounter), movie.format.toLatin1(), movie.quality);
+}
+
+void Mero3KView::finishMovie()
+{
+    movieWriter_->finish();
+}
+
+void Mero3KView::slotMovieImageFailed(const QString& fileName)
+{
+    // One message per recording; the recording ends as Record ends it.
+    if (movieFailed_)
+        return;
+    movieFailed_ = true;
+    if (runState == Recording) {
+        stopTimer();
+        runState = Paused;
+        imageCounter = 0;
+        suspendSources();
+    }
+    showCritical(this, tr("Error !!!"), tr("The movie image \"%1\" could not be written; the recording was stopped.").arg(fileName));
+}
+
+void Mero3KView::slotScreenShot()
+{
+    if (!checkMovieDirectory())
+        return;
+    renderImage();
+    const auto& movie = document->settings.movie;
+    const QString name = screenshotName();
+    QImageWriter writer(name, movie.format.toLatin1());
+    writer.setQuality(movie.quality);
+    if (pixmap.isNull() || !writer.write(pixmap)) {
+        showCritical(this, tr("Error !!!"), tr("The screenshot could not be written to\n%1").arg(name));
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
+                    tr("Created screenshot and stored it under:\n") + name, QMessageBox::NoButton, this);
+    box.addButton(QStringLiteral("Okay"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+void Mero3KView::printField(QWidget* dialogParent)
+{
+    suspendView();
+    const auto& settings = document->settings.printer;
+    QPrinter printer(QPrinter::PrinterResolution);
+    printer.setFromTo(0, 0);
+    printer.setPageOrder(QPrinter::FirstPageFirst);
+    printer.setFullPage(false);
+    printer.setResolution(settings.resolution);
+    printer.setPageOrientation(settings.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setColorMode(QPrinter::Color);
+    QPrintDialog dialog(&printer, dialogParent);
+    dialog.setMinMax(1, 1);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    if (dialog.exec() == QDialog::Accepted)
+        printFieldTo(printer);
+    resumeView();
+}
+
+bool Mero3KView::printFieldTo(QPrinter& printer)
+{
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QRect place = printPlacement(page.size(), size());
+    if (place.isEmpty())
+        return false;
+    // Off-screen pictures show the field even while the window is blank.
+    const QImage picture = renderScene(place.size());
+    if (picture.isNull())
+        return false;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    painter.drawImage(place, picture);
+    return painter.end();
+}

@@ -1,0 +1,176 @@
+#pragma once
+
+#include <QImage>
+#include <QOpenGLWidget>
+#include <QPointer>
+
+#include <memory>
+
+class QLabel;
+class QOpenGLFramebufferObject;
+class QPrinter;
+class Mero3KDoc;
+class MovieWriter;
+class SimulationModel;
+class SimulationRun;
+class ViewInteraction;
+
+/// The central widget: draws the running model's mesh grid as a wire frame
+/// or a colour-graded surface with marker rods, runs the simulation on a
+/// 50 ms timer, captures pictures, exports the field and opens the view's
+/// and the model's dialogs. All in the GUI thread; only movie images are
+/// encoded and written by a worker thread.
+class Mero3KView : public QOpenGLWidget {
+    Q_OBJECT
+
+public:
+    enum RunState { Stopped = 0, Running = 1, Paused = 2, Recording = 4 };
+
+    Mero3KView(QWidget* parent, Mero3KDoc* document);
+    ~Mero3KView() override;
+
+    /// The surface format every view needs (a compatibility profile for the
+    /// fixed-function drawing); set before the application object exists.
+    static void setDefaultSurfaceFormat();
+
+    /// The status-bar label; the status bar owns it once it is put there.
+    QPointer<QLabel> labelTime;
+    int frameInTick = 0;
+    int framesPerTick = 1;
+    int runState = Stopped;
+    bool blank = false;
+    int vertexCount = 0;
+    double rotationStep = 5.0;        // degrees
+    double zoomStep = 1.2;
+    int frameLimit = 0;               // steps after which the window closes; 0 none
+    Mero3KDoc* document = nullptr;
+    SimulationModel* model = nullptr;        // the document's edited model
+    SimulationModel* runningModel = nullptr; // the document's running model
+    int timerId = 0;
+    double rodX[8] = {};
+    double rodY[8] = {};
+    int imageCounter = 0;
+    QImage pixmap;                    // the last captured picture
+
+    /// True once the frame limit has asked the window to close.
+    bool closingAtFrameLimit = false;
+
+    /// Builds the run (copy, mesh grid, preparation, sources, outputs): 0, or
+    /// -1 after the reason was shown.
+    int prepareRun();
+    /// Starts the 50 ms timer: 0, or -1 after "Timer could not be started !".
+    int startSimulationTimer();
+    /// Around modal dialogs and printing: blank and hold, then go on.
+    void suspendView();
+    void resumeView();
+    void updateStatusTime();
+
+    /// The directory check of recording and screenshots.
+    bool checkMovieDirectory();
+    /// Renders the scene off screen at the movie size (when resizing is on)
+    /// or the view's size into `pixmap`.
+    void renderImage();
+    /// Renders and queues the movie image of number imageCounter.
+    void saveMovieImage();
+    /// Renders the scene off screen at `size` (clamped to what the GL
+    /// implementation can hold); a null image when there is no context.
+    QImage renderScene(QSize size);
+    /// The movie image file of number `counter`, and the screenshot file.
+    QString movieImageName(int counter) const;
+    QString screenshotName() const;
+    /// Print dialog, then printFieldTo; the timer is held meanwhile.
+    void printField(QWidget* dialogParent);
+    /// Draws the field onto the first page of `printer`, placed as on screen.
+    bool printFieldTo(QPrinter& printer);
+
+    /// Applies the document's colour settings to the GL state and the
+    /// running model's gradient (needs no current context: takes its own).
+    void applyColourSettings();
+
+public slots:
+    void slotPlay();
+
+protected slots:
+    void slotDocumentChanged(int what);
+    void slotBigger();
+    void slotSmaller();
+    void slotFitWidth();
+    void slotFitHeight();
+    void slotMag03();
+    void slotMag05();
+    void slotMag1();
+    void slotMag2();
+    void slotMag4();
+    void slotRotXp();
+    void slotRotXm();
+    void slotRotYp();
+    void slotRotYm();
+    void slotRotZp();
+    void slotRotZm();
+    void slotRotOrig();
+    void slotPause();
+    void slotRecord();
+    void slotChangeColors();
+    void slotMovieOptions();
+    void slotExcitations();
+    void slotAlgorithm();
+    void slotPhysics();
+    void slotMeshGrid();
+    void slotExcitationPositions();
+    void slotScreenShot();
+    void slotExportMatlab();
+    void slotStatusTimeDialog();
+    void slotOutput();
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void initializeGL() override;
+    void resizeGL(int width, int height) override;
+    void paintGL() override;
+
+private:
+    // GL state of a fresh context or a new document: colours, shading,
+    // texture set-up, projection.
+    void setUpGl(int width, int height);
+    void setProjection(int width, int height);
+    // Draws the scene into the bound framebuffer of `width` × `height`.
+    void drawScene(int width, int height);
+    void drawMarkers();
+    void drawRod(double x, double y, double halfHeight);
+    void computeRodOctagon();
+    void releaseGl();
+    // GL work outside the widget's hooks; false when there is no context yet.
+    bool beginGl();
+    void endGl();
+    // Rebuilds the running model's mesh grid from the document; false after
+    // "Meshgrid could not be generated !".
+    bool rebuildMeshGrid();
+    void stopTimer();
+    void suspendSources();
+    void setRunningModelFromDocument();
+    void showRunFailure(const QString& reason);
+    void zoomTo(double magnification);
+    // A dialog's question stopped the run: everything is rebuilt from the
+    // edited model and drawn flat.
+    void stopByQuestion();
+    // The mesh-grid command's new resolution, once the run is stopped.
+    void changeResolution(int resolution);
+    void rotate(double* angle, double degrees);
+    // Ends a recording whose image could not be written.
+    void slotMovieImageFailed(const QString& fileName);
+    // Writes every outstanding movie image.
+    void finishMovie();
+    // The dialog command frame: hold, run `body` (which runs the dialog and
+    // applies it), mark the document modified when a stored value changed, go on.
+    template <typename Body>
+    void runDialogCommand(Body body);
+
+    std::unique_ptr<SimulationRun> run_;
+    std::unique_ptr<ViewInteraction> interaction_;
+    std::unique_ptr<MovieWriter> movieWriter_;
+    std::unique_ptr<QOpenGLFramebufferObject> captureBuffer_;
+    unsigned int gradientTexture_ = 0;
+    QString lastRunFailure_;
+    bool movieFailed_ = false;
+};

@@ -33,6 +33,9 @@ public:
     /// fixed-function drawing); set before the application object exists.
     static void setDefaultSurfaceFormat();
 
+    QSize sizeHint() const override { return {800, 600}; }
+    QSize minimumSizeHint() const override { return {160, 120}; }
+
     /// The status-bar label; the status bar owns it once it is put there.
     QPointer<QLabel> labelTime;
     int frameInTick = 0;

@@ -15,10 +15,12 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWhatsThis>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -177,6 +179,12 @@ Mero3KApp::Mero3KApp(const QStringList& arguments)
     createStatusBar();
     for (QAction* toggle : {viewToolBar, viewDisplayBar, viewSimBar, viewStatusBar})
         toggle->setChecked(true);
+
+    // A field needs room: most of the screen, within reason.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize space = screen->availableSize();
+        resize(std::min(1024, space.width() * 4 / 5), std::min(800, space.height() * 4 / 5));
+    }
 
     doc_->reset();
     applyCommandLine(arguments);

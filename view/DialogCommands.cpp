@@ -190,17 +190,18 @@ void Mero3KView::slotMeshGrid()
 void Mero3KView::changeResolution(int resolution)
 {
     setRunningModelFromDocument();
-    // The grid is built before anything is given up, so a layout the engine
-    // refuses keeps the old resolution and grid.
+    // The run is stopped whether or not the grid can be built: its files
+    // get their last block now.
+    if (run_->isPrepared())
+        run_->close();
+    // The grid is built before the old one is given up, so a layout the
+    // engine refuses keeps the old resolution and grid.
     std::unique_ptr<MeshGrid> grid =
         buildMeshGrid(*runningModel, resolution, document->settings.net.aspectratio);
     if (!grid) {
         showCritical(nullptr, tr("Error !!!"), tr("Meshgrid could not be generated !"));
         return;
     }
-    // A run stopped for the new grid finishes its files first.
-    if (run_->isPrepared())
-        run_->close();
     document->settings.net.resolution = resolution;
     runningModel->setMeshGrid(nullptr);
     slotDocumentChanged(0);

@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libfftw3-dev libsndfile1-dev
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
+  qt6-qpa-plugins libqt6svg6 libgl1-mesa-dri fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   sox libxml2-utils octave
   xvfb xauth

@@ -50,6 +50,9 @@ private slots:
     void unsavedChangesAreNeverDroppedWithoutAQuestion_data();
     void unsavedChangesAreNeverDroppedWithoutAQuestion();
     void theHelpWindowIsReused();
+    void fileArguments_data();
+    void fileArguments();
+    void theLastShowOptionWins();
 
 private:
     QStringList statusMessagesOf(const std::function<void()>& command);
@@ -487,6 +490,47 @@ void MainWindowGlTest::theHelpWindowIsReused()
     QVERIFY(second->browser()->source().path().endsWith(QStringLiteral("docs/en/index.html")));
     window_->close();
     QVERIFY(!second->isVisible());
+}
+
+void MainWindowGlTest::fileArguments_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("a document") << QStringList{"circle.m3k"} << 2 << "circle.m3k";
+    QTest::newRow("the last one stays") << QStringList{"circle.m3k", "triangle.m3k"} << 3 << "triangle.m3k";
+    // A file that cannot be loaded leaves a fresh document.
+    QTest::newRow("missing") << QStringList{"missing.m3k"} << 1 << "NoName.m3k";
+    QTest::newRow("missing legacy file") << QStringList{"missing.MBR"} << 1 << "NoName.m3k";
+    QTest::newRow("broken") << QStringList{"circle.m3k", "broken.m3k"} << 1 << "NoName.m3k";
+}
+
+void MainWindowGlTest::fileArguments()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, shape);
+    QFETCH(QString, fileName);
+    writeDocument(QStringLiteral("circle.m3k"), 2);
+    writeDocument(QStringLiteral("triangle.m3k"), 3);
+    QFile broken(dir_->filePath(QStringLiteral("broken.m3k")));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("<mero3k><model>");
+    broken.close();
+    QStringList arguments;
+    for (const QString& file : files)
+        arguments.append(dir_->filePath(file));
+    Mero3KApp window(arguments);
+    QCOMPARE(window.document()->model->shape, shape);
+    const QString expected = fileName == u"NoName.m3k" ? fileName : dir_->filePath(fileName);
+    QCOMPARE(window.document()->fileName, expected);
+    QVERIFY(!window.document()->isModified());
+}
+
+void MainWindowGlTest::theLastShowOptionWins()
+{
+    Mero3KApp window({"-max", "-min"});
+    QVERIFY(window.windowState() & Qt::WindowMinimized);
+    QVERIFY(!(window.windowState() & Qt::WindowMaximized));
 }
 
 QTEST_MAIN(MainWindowGlTest)

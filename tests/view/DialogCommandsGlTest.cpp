@@ -165,6 +165,7 @@ private slots:
     void everyCommandKeepsOrMarksTheDocument();
 
     void physicsWhileStoppedRebuildsTheRunningModelAtOnce();
+    void aRoomWithoutAGridLeavesEveryCommandUsable();
     void physicsDuringARun_data();
     void physicsDuringARun();
     void anAdoptedBoundaryIsCoupledAsAFreshPreparation_data();
@@ -363,12 +364,13 @@ void DialogCommandsGlTest::everyCommandKeepsOrMarksTheDocument_data()
 {
     QTest::addColumn<QString>("slot");
     QTest::addColumn<QString>("example");
+    QTest::addColumn<bool>("running");
     QTest::addColumn<bool>("accept");
     QTest::addColumn<bool>("edit");
-    const char* commands[] = {"slotPhysics",      "slotAlgorithm",   "slotExcitations",
-                           "slotOutput",       "slotMeshGrid",    "slotChangeColors",
-                           "slotExcitationPositions", "slotMovieOptions", "slotStatusTimeDialog",
-                           "slotExportMatlab"};
+    const char* commands[] = {"slotPhysics",      "slotAlgorithm",        "slotExcitations",
+                              "slotOutput",       "slotMeshGrid",         "slotChangeColors",
+                              "slotMovieOptions", "slotStatusTimeDialog", "slotExcitationPositions",
+                              "slotExportMatlab"};
     // The small model, and documents whose values the dialogs show rounded
     // or in other forms: shared stereo file, triangle with a generator, circle.
     const QString examples[] = {QString(), QStringLiteral("rectangle-stereo.m3k"), QStringLiteral("triangle.m3k"),
@@ -376,11 +378,14 @@ void DialogCommandsGlTest::everyCommandKeepsOrMarksTheDocument_data()
     for (const char* slot : commands) {
         for (const QString& example : examples) {
             const QString document = example.isEmpty() ? QStringLiteral("small model") : example;
-            QTest::addRow("%s, %s, OK without edits", slot, qPrintable(document)) << slot << example << true << false;
-            QTest::addRow("%s, %s, Cancel after an edit", slot, qPrintable(document)) << slot << example << false
-                                                                                        << true;
+            QTest::addRow("%s, %s, OK without edits", slot, qPrintable(document))
+                << slot << example << false << true << false;
+            QTest::addRow("%s, %s, Cancel after an edit", slot, qPrintable(document))
+                << slot << example << false << false << true;
         }
-        QTest::addRow("%s, OK after an edit", slot) << slot << QString() << true << true;
+        QTest::addRow("%s, running, OK without edits", slot) << slot << QString() << true << true << false;
+        QTest::addRow("%s, running, Cancel after an edit", slot) << slot << QString() << true << false << true;
+        QTest::addRow("%s, OK after an edit", slot) << slot << QString() << false << true << true;
     }
 }
 
@@ -388,11 +393,13 @@ void DialogCommandsGlTest::everyCommandKeepsOrMarksTheDocument()
 {
     QFETCH(QString, slot);
     QFETCH(QString, example);
+    QFETCH(bool, running);
     QFETCH(bool, accept);
     QFETCH(bool, edit);
     if (!example.isEmpty())
         QVERIFY2(doc_->load(QStringLiteral(MERO3K_SOURCE_DIR "/examples/") + example),
                  qPrintable(doc_->lastError().text()));
+    enterState(running ? kRunning : kStopped);
     QVERIFY(!doc_->isModified());
     const QByteArray before = doc_->contents();
 
@@ -402,26 +409,37 @@ void DialogCommandsGlTest::everyCommandKeepsOrMarksTheDocument()
                 editOneValue(&dialog);
         },
         accept);
-    // The export has no prepared run to write from.
+    // Without a prepared run the export has nothing to write; during a run
+    // the algorithm asks whatever was edited.
     const bool exporting = slot == QLatin1String("slotExportMatlab");
-    if (exporting && accept)
+    const bool refused = exporting && accept && !running;
+    const bool asked = slot == QLatin1String("slotAlgorithm") && accept && running;
+    if (refused)
         answerNextMessageBox(QStringLiteral("OK"));
+    if (asked)
+        answerNextMessageBox(QStringLiteral("NO"));
     QVERIFY(command(qPrintable(slot)));
 
-    if (exporting && accept) {
+    if (refused) {
         QCOMPARE(modalLog().size(), 1);
         QVERIFY(modalLog().value(0).startsWith(QStringLiteral("Error !!!|")));
     } else {
-        QCOMPARE(modalLog(), QStringList());
+        QCOMPARE(modalLog(), asked ? QStringList{kAlgorithmWarning} : QStringList());
     }
+    if (exporting)
+        QCOMPARE(QFileInfo::exists(QStringLiteral("wavefield2D.m")), accept && running);
     const bool changed = accept && edit;
     QCOMPARE(doc_->isModified(), changed);
     if (changed)
         QVERIFY(doc_->contents() != before);
     else
         QCOMPARE(doc_->contents(), before);
-    QCOMPARE(view_->runState, kStopped);
     QVERIFY(!view_->blank);
+    QCOMPARE(view_->runState, running ? kRunning : kStopped);
+    if (running) {
+        QVERIFY(view_->timerId != 0);
+        QCOMPARE(view_->runningModel->sampleCounter, kTicks);
+    }
 }
 
 // ---- Physics ----
@@ -444,6 +462,44 @@ void DialogCommandsGlTest::physicsWhileStoppedRebuildsTheRunningModelAtOnce()
     QCOMPARE(view_->vertexCount, 8 * 16);
     QVERIFY(gridIsFlat());
     QVERIFY(doc_->isModified());
+}
+
+void DialogCommandsGlTest::aRoomWithoutAGridLeavesEveryCommandUsable()
+{
+    // A room a hundredth of a metre wide has no grid column at resolution 8.
+    expectDialog<PhysicsDialog>(
+        [](PhysicsDialog& d) { d.tableParameters_2->item(4, 1)->setText(QStringLiteral("0.01")); });
+    answerNextMessageBox(QStringLiteral("OK"));
+    QVERIFY(command("slotPhysics"));
+    QCOMPARE(modalLog(), QStringList{kMeshGridError});
+    QVERIFY(!view_->runningModel->meshGrid);
+    QVERIFY(!view_->renderScene(QSize(32, 32)).isNull());
+
+    // The commands that touch the grid find none and go on.
+    expectDialog<MeshgridDialog>([](MeshgridDialog& d) { d.editAmplification->setText(QStringLiteral("2")); });
+    QVERIFY(command("slotMeshGrid"));
+    QCOMPARE(view_->runningModel->amplification, 2.0);
+    expectDialog<ColorDialog>([](ColorDialog& d) { d.sliderColourDepth->setValue(900); });
+    QVERIFY(command("slotChangeColors"));
+    expectDialog<ExcitationDialog>([](ExcitationDialog& d) { typeInto(d.lineEdit8, QStringLiteral("2")); });
+    QVERIFY(command("slotExcitations"));
+    QCOMPARE(view_->runningModel->excitations[0].x, 2.0);
+    expectDialog<ExportDialog>({});
+    answerNextMessageBox(QStringLiteral("OK"));
+    QVERIFY(command("slotExportMatlab"));
+    QCOMPARE(modalLog().size(), 2);
+    QVERIFY(modalLog().value(1).startsWith(QStringLiteral("Error !!!|")));
+    QVERIFY(!QFileInfo::exists(doc_->settings.exportfile.filename));
+    QVERIFY(!view_->renderScene(QSize(32, 32)).isNull());
+
+    // A room of a buildable size gets its grid again.
+    expectDialog<PhysicsDialog>(
+        [](PhysicsDialog& d) { d.tableParameters_2->item(4, 1)->setText(QStringLiteral("6")); });
+    QVERIFY(command("slotPhysics"));
+    QCOMPARE(modalLog().size(), 2);
+    QVERIFY(view_->runningModel->meshGrid);
+    QCOMPARE(view_->vertexCount, 16 * 16);
+    QCOMPARE(view_->runningModel->meshGrid->gradientDepth, 0.9 * 2.0);
 }
 
 void DialogCommandsGlTest::physicsDuringARun_data()
@@ -834,6 +890,7 @@ void DialogCommandsGlTest::amplificationActsAtOnce()
     QFETCH(int, state);
     enterState(state);
     markGrid();
+    const QImage before = view_->renderScene(QSize(64, 48));
     expectDialog<MeshgridDialog>([](MeshgridDialog& d) { d.editAmplification->setText(QStringLiteral("2.5")); });
     QVERIFY(command("slotMeshGrid"));
     QCOMPARE(modalLog(), QStringList());
@@ -847,6 +904,9 @@ void DialogCommandsGlTest::amplificationActsAtOnce()
     if (state != kStopped)
         QCOMPARE(view_->runningModel->sampleCounter, kTicks);
     QVERIFY(doc_->isModified());
+    // Even a paused field is drawn at its new height and in its new colours.
+    if (state != kStopped)
+        QVERIFY(view_->renderScene(QSize(64, 48)) != before);
 }
 
 void DialogCommandsGlTest::resolutionChange_data()

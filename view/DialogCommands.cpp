@@ -203,8 +203,9 @@ void Mero3KView::changeResolution(int resolution)
         return;
     }
     document->settings.net.resolution = resolution;
-    runningModel->setMeshGrid(nullptr);
-    slotDocumentChanged(0);
+    installMeshGrid(std::move(grid));
+    runState = Stopped;
+    update();
 }
 
 void Mero3KView::slotChangeColors()

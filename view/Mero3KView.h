@@ -9,6 +9,7 @@
 class QLabel;
 class QOpenGLFramebufferObject;
 class QPrinter;
+class MeshGrid;
 class Mero3KDoc;
 class MovieWriter;
 class SimulationModel;
@@ -149,6 +150,8 @@ private:
     // Rebuilds the running model's mesh grid from the document; false after
     // "Meshgrid could not be generated !".
     bool rebuildMeshGrid();
+    // Hands a freshly built grid to the running model, with its colours.
+    void installMeshGrid(std::unique_ptr<MeshGrid> grid);
     void stopTimer();
     void suspendSources();
     void setRunningModelFromDocument();

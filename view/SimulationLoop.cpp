@@ -240,6 +240,14 @@ bool Mero3KView::rebuildMeshGrid()
     return true;
 }
 
+void Mero3KView::installMeshGrid(std::unique_ptr<MeshGrid> grid)
+{
+    vertexCount = grid->vertexCount;
+    runningModel->meshVertexCount = grid->vertexCount;
+    runningModel->setMeshGrid(std::move(grid));
+    applyColourSettings();
+}
+
 void Mero3KView::slotDocumentChanged(int what)
 {
     if (what == 3) {
@@ -269,10 +277,7 @@ void Mero3KView::slotDocumentChanged(int what)
                 update();
                 return;
             }
-            vertexCount = grid->vertexCount;
-            runningModel->meshVertexCount = grid->vertexCount;
-            runningModel->setMeshGrid(std::move(grid));
-            applyColourSettings();
+            installMeshGrid(std::move(grid));
             runState = Stopped;
         }
         update();

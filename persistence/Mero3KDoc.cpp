@@ -138,8 +138,13 @@ void Mero3KDoc::setModified(bool modified)
 
 bool Mero3KDoc::saveAs(const QString& name)
 {
+    // A name that could not be written is not the document's file.
+    const QString previous = fileName;
     fileName = name;
-    return save();
+    if (save())
+        return true;
+    fileName = previous;
+    return false;
 }
 
 bool Mero3KDoc::fail(const QString& name, const QString& reason, qint64 line, qint64 column)

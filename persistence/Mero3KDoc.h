@@ -41,7 +41,7 @@ public:
     /// Writes the document to fileName. The old file is replaced only when
     /// the new one has been written completely.
     bool save();
-    /// Sets fileName, then save().
+    /// save() under `name`, which becomes fileName when the save succeeds.
     bool saveAs(const QString& name);
 
     /// The bytes save() would write now; what a change of the document is measured by.

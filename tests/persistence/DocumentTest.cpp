@@ -255,7 +255,9 @@ TEST(Mero3KDoc, SaveOnAFullDiskKeepsTheOldFileAndLeavesNoTemporaryFile)
         ++files;
     EXPECT_EQ(files, 1) << "a temporary file was left behind";
 
-    EXPECT_TRUE(doc.save()); // room again: the same document is written
+    // The failed name did not become the document's; with room again it is written.
+    EXPECT_EQ(doc.fileName, QStringLiteral("NoName.m3k"));
+    EXPECT_TRUE(doc.saveAs(QString::fromStdString(name)));
     EXPECT_NE(fileBytes(name), "old contents");
 }
 
@@ -351,4 +353,15 @@ TEST(Mero3KDoc, ContentsAreTheBytesASaveWrites)
     QFile file(name);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), doc.contents());
+}
+
+TEST(Mero3KDoc, AFailedSaveAsKeepsTheDocumentsName)
+{
+    TemporaryDirectory dir;
+    Mero3KDoc doc;
+    doc.reset();
+    ASSERT_TRUE(doc.saveAs(QString::fromStdString(dir.file("kept.m3k"))));
+    EXPECT_FALSE(doc.saveAs(QString::fromStdString(dir.file("no/such/folder/new.m3k"))));
+    EXPECT_EQ(doc.fileName, QString::fromStdString(dir.file("kept.m3k")));
+    EXPECT_NE(doc.lastError().text().toStdString().find("new.m3k"), std::string::npos);
 }

@@ -211,6 +211,8 @@ void Mero3KApp::createActions()
         if (spec.icon)
             action->setIcon(QIcon(QStringLiteral(":/icons/actions/%1.svg").arg(QLatin1String(spec.icon))));
         actions_.insert(QLatin1String(spec.key), action);
+        // Keys work also while full screen hides the menus and toolbars.
+        addAction(action);
     }
     // Keys that are no text to translate.
     action(QStringLiteral("fullScreen"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
@@ -384,9 +386,14 @@ void Mero3KApp::reportFileError()
 bool Mero3KApp::saveDocument()
 {
     QString name = doc_->fileName;
-    if (name == tr("NoName.m3k") || name.isEmpty())
-        name = saveFileName(this, QString(), doc_->fileName,
-                            tr("Mero3K-Files (*.m3k);;XML-Files (*.xml);;All Files (*.*)"));
+    // A model read from the older text format is saved as a document under
+    // a name of its own: written over the .mbr file, it would be read back
+    // as a text model and lost.
+    const bool legacy = name.endsWith(QStringLiteral(".mbr"), Qt::CaseInsensitive);
+    if (name == tr("NoName.m3k") || name.isEmpty() || legacy) {
+        const QString start = legacy ? name.left(name.size() - 4) + QStringLiteral(".m3k") : name;
+        name = saveFileName(this, QString(), start, tr("Mero3K-Files (*.m3k);;XML-Files (*.xml);;All Files (*.*)"));
+    }
     if (name.isEmpty()) {
         statusBar()->showMessage(tr("Saving aborted"), 2000);
         return false;

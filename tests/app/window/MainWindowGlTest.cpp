@@ -40,6 +40,8 @@ private slots:
     void barTogglesSayWhatTheyDo_data();
     void barTogglesSayWhatTheyDo();
     void fullScreenShowsTheBarsAgainWhenItEnds();
+    void keysWorkWhileFullScreenHidesTheBars();
+    void aModelOfTheOlderFormatIsSavedUnderANewName();
     void theStatusBarHoldsTheTimeLabel();
     void newDocument();
     void openFlows_data();
@@ -278,6 +280,45 @@ void MainWindowGlTest::fullScreenShowsTheBarsAgainWhenItEnds()
                                                          window_->displayToolbar, window_->simulationToolbar})
         QVERIFY(bar->isVisible());
     QVERIFY(!window_->viewToolBar->isChecked()); // the toggle keeps its state
+}
+
+void MainWindowGlTest::keysWorkWhileFullScreenHidesTheBars()
+{
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QTest::keyClick(window_.get(), Qt::Key_L, Qt::ControlModifier);
+    QTRY_VERIFY(window_->isFullScreen());
+    QVERIFY(!window_->menuBar()->isVisible());
+    QTest::keyClick(window_.get(), Qt::Key_L, Qt::ControlModifier);
+    QTRY_VERIFY(!window_->isFullScreen());
+    QVERIFY(window_->menuBar()->isVisible());
+}
+
+void MainWindowGlTest::aModelOfTheOlderFormatIsSavedUnderANewName()
+{
+    QFile legacy(dir_->filePath(QStringLiteral("old.MBR")));
+    QVERIFY(legacy.open(QIODevice::WriteOnly));
+    legacy.write("<mero3K>\n<physics> 3 1 0 0 0 126573.98 0.0087 2.5 0.01 5 3 0.5 </physics>\n</mero3K>\n");
+    legacy.close();
+    const QByteArray before = [&legacy] {
+        QFile f(legacy.fileName());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    openAnswers_ = {legacy.fileName()};
+    window_->slotFileOpen();
+    QCOMPARE(window_->document()->fileName, legacy.fileName());
+    QCOMPARE(window_->document()->model->shape, 3);
+    // Save does not write over the text file: it asks, starting at the .m3k name.
+    QString offered;
+    window_->saveFileName = [&offered](QWidget*, const QString&, const QString& start, const QString&) {
+        offered = start;
+        return QString();
+    };
+    window_->slotFileSave();
+    QCOMPARE(offered, dir_->filePath(QStringLiteral("old.m3k")));
+    QFile after(legacy.fileName());
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before);
 }
 
 void MainWindowGlTest::theStatusBarHoldsTheTimeLabel()

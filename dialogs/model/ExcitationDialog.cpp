@@ -3,7 +3,6 @@
 #include "ContextHelp.h"
 #include "FieldSupport.h"
 #include "HelpWindow.h"
-#include "OwnLabel.h"
 #include "PointPicker.h"
 #include "SimulationModel.h"
 
@@ -24,59 +23,28 @@
 #include <algorithm>
 #include <cmath>
 
-ExcitationDialog::ExcitationDialog(QWidget* parent, const QString& name) : QDialog(parent)
+ExcitationDialog::ExcitationDialog(QWidget* parent, const QString& name)
+    : RecordDialog(parent, name.isEmpty() ? QStringLiteral("ExcitationDialog") : name, Count::AtLeastOne)
 {
-    setObjectName(name.isEmpty() ? QStringLiteral("ExcitationDialog") : name);
-    setSizeGripEnabled(true);
-    createWidgets();
-    connectWidgets();
+    createWidgets({"comboBox1", "TabPage_3", "comboBox4", "lineEdit9", "lineEdit10", "lineEdit11"});
+    comboBox1 = recordCombo_;
+    TabPage_3 = pointPage_;
+    comboBox4 = systemCombo_;
+    lineEdit9 = yField_;
+    lineEdit10 = radiusField_;
+    lineEdit11 = phaseField_;
+    connect(buttonFile, &QPushButton::clicked, this, &ExcitationDialog::slotButtonFile);
+    connect(buttonHelp, &QPushButton::clicked, this, &ExcitationDialog::slotHelp);
     languageChange();
     resize(QSize(511, 546).expandedTo(minimumSizeHint()));
 }
 
-ExcitationDialog::~ExcitationDialog()
+void ExcitationDialog::createPages()
 {
-    // The fields lose the focus while the widgets are torn down, after this
-    // object's members are gone: their editing must not reach it any more.
-    disconnect(editNumber, nullptr, this, nullptr);
-    disconnect(comboBox1->lineEdit(), nullptr, this, nullptr);
-}
-
-void ExcitationDialog::createWidgets()
-{
-    auto* layout = new QVBoxLayout(this);
-
-    groupBox1 = named(new QGroupBox(this), "groupBox1");
-    auto* numbers = new QGridLayout(groupBox1);
-    textLabel1 = named(new QLabel(groupBox1), "textLabel1");
-    editNumber = named(new QLineEdit(groupBox1), "editNumber");
-    textLabel2 = named(new QLabel(groupBox1), "textLabel2");
-    comboBox1 = named(new QComboBox(groupBox1), "comboBox1");
-    comboBox1->setEditable(true);
-    // Typed text chooses an entry; it never becomes one.
-    comboBox1->setInsertPolicy(QComboBox::NoInsert);
-    textLabel1->setBuddy(editNumber);
-    textLabel2->setBuddy(comboBox1);
-    numbers->addWidget(textLabel1, 0, 0);
-    numbers->addWidget(editNumber, 0, 1);
-    numbers->addWidget(textLabel2, 1, 0);
-    numbers->addWidget(comboBox1, 1, 1);
-    numbers->setColumnStretch(0, 1);
-    layout->addWidget(groupBox1);
-
-    tabWidget2 = named(new QTabWidget(this), "tabWidget2");
     createGeneralPage();
     createImpulsePage();
     createFunctionPage();
     createWaveFilePage();
-    createPointPage();
-    layout->addWidget(tabWidget2, 1);
-
-    buttons_ = createDialogButtons(this);
-    buttonHelp = buttons_.buttonHelp;
-    buttonOk = buttons_.buttonOk;
-    buttonCancel = buttons_.buttonCancel;
-    layout->addLayout(buttons_.layout);
 }
 
 void ExcitationDialog::createGeneralPage()
@@ -255,68 +223,6 @@ void ExcitationDialog::createWaveFilePage()
     tabWidget2->addTab(TabPage_2, QString());
 }
 
-void ExcitationDialog::createPointPage()
-{
-    TabPage_3 = named(new QWidget(tabWidget2), "TabPage_3");
-    auto* page = new QVBoxLayout(TabPage_3);
-
-    groupBox10 = named(new QGroupBox(TabPage_3), "groupBox10");
-    auto* point = new QVBoxLayout(groupBox10);
-    auto* systemRow = new QHBoxLayout;
-    textLabel14 = named(new QLabel(groupBox10), "textLabel14");
-    comboBox4 = named(new QComboBox(groupBox10), "comboBox4");
-    comboBox4->addItems(QStringList(3, QString()));
-    systemRow->addWidget(textLabel14);
-    systemRow->addWidget(comboBox4);
-    systemRow->addStretch(1);
-    point->addLayout(systemRow);
-    pixmapSystem = new OwnLabel(groupBox10, QStringLiteral("pixmapSystem"));
-    pixmapPointer = named(new QLabel(pixmapSystem), "pixmapPointer");
-    point->addWidget(pixmapSystem, 0, Qt::AlignHCenter);
-    page->addWidget(groupBox10);
-
-    groupBox9 = named(new QGroupBox(TabPage_3), "groupBox9");
-    auto* coordinates = new QGridLayout(groupBox9);
-    textLabel10 = named(new QLabel(groupBox9), "textLabel10");
-    lineEdit8 = named(new QLineEdit(groupBox9), "lineEdit8");
-    textLabel11 = named(new QLabel(groupBox9), "textLabel11");
-    lineEdit9 = named(new QLineEdit(groupBox9), "lineEdit9");
-    textLabel12 = named(new QLabel(groupBox9), "textLabel12");
-    lineEdit10 = named(new QLineEdit(groupBox9), "lineEdit10");
-    textLabel13 = named(new QLabel(groupBox9), "textLabel13");
-    lineEdit11 = named(new QLineEdit(groupBox9), "lineEdit11");
-    coordinates->addWidget(textLabel10, 0, 0);
-    coordinates->addWidget(lineEdit8, 0, 1);
-    coordinates->addWidget(textLabel11, 1, 0);
-    coordinates->addWidget(lineEdit9, 1, 1);
-    coordinates->addWidget(textLabel12, 0, 2);
-    coordinates->addWidget(lineEdit10, 0, 3);
-    coordinates->addWidget(textLabel13, 1, 2);
-    coordinates->addWidget(lineEdit11, 1, 3);
-    page->addWidget(groupBox9);
-    page->addStretch(1);
-
-    picker_ = new PointPicker(pixmapSystem, pixmapPointer, lineEdit8, lineEdit9, lineEdit10, lineEdit11, this);
-    tabWidget2->addTab(TabPage_3, QString());
-}
-
-void ExcitationDialog::connectWidgets()
-{
-    connect(buttonFile, &QPushButton::clicked, this, &ExcitationDialog::slotButtonFile);
-    connect(comboBox4, &QComboBox::activated, this, &ExcitationDialog::slotChangeCoordinateSystem);
-    connect(comboBox1, &QComboBox::activated, this, &ExcitationDialog::slotSetPoint);
-    // The count and the typed record number take effect when editing ends,
-    // not with every keystroke (typing 12 would pass through 1).
-    connect(editNumber, &QLineEdit::editingFinished, this, &ExcitationDialog::applyTypedCount);
-    connect(comboBox1->lineEdit(), &QLineEdit::editingFinished, this, &ExcitationDialog::chooseTypedRecord);
-    editNumber->installEventFilter(this);
-    comboBox1->lineEdit()->installEventFilter(this);
-    connect(pixmapSystem, &OwnLabel::signalClicked, this, &ExcitationDialog::slotSetExcitationPoint);
-    for (QLineEdit* field : {lineEdit8, lineEdit9, lineEdit10, lineEdit11})
-        connect(field, &QLineEdit::textChanged, this, qOverload<>(&ExcitationDialog::slotShowExcitationPoint));
-    connect(buttonHelp, &QPushButton::clicked, this, &ExcitationDialog::slotHelp);
-}
-
 void ExcitationDialog::languageChange()
 {
     setWindowTitle(tr("Excitation"));
@@ -376,116 +282,34 @@ void ExcitationDialog::languageChange()
     radioT2->setText(tr("Sample Intervall from Wave-File"));
     radioT3->setText(tr("manually set Sample Intervall to (in ms):"));
 
-    tabWidget2->setTabText(tabWidget2->indexOf(TabPage_3), tr("Point"));
-    groupBox10->setTitle(tr("Edit Point"));
-    textLabel14->setText(tr("Coordinate System"));
-    comboBox4->setItemText(0, tr("cartesian"));
-    comboBox4->setItemText(1, tr("polar"));
-    comboBox4->setItemText(2, tr("triangular"));
-    groupBox9->setTitle(tr("Coordinates"));
-    textLabel10->setText(tr("x-coordinate (0-10):"));
-    textLabel11->setText(tr("y-coordinate (0-10):"));
-    textLabel12->setText(tr("radius r (0-10):"));
-    textLabel13->setText(tr("angle phi (0-6.28):"));
-
-    setDialogButtonTexts(this, buttons_);
-}
-
-int ExcitationDialog::coordinateSystem() const
-{
-    return picker_->system();
+    RecordDialog::languageChange();
 }
 
 void ExcitationDialog::load(const SimulationModel& model)
 {
-    picker_->setTarget({});
-    current_ = -1;
+    forgetShownRecord();
     const size_t records = std::min(model.excitations.size(),
                                     static_cast<size_t>(std::max(model.excitationCapacity, 0)));
     // Copies, so that nothing reaches the model before OK; copying opens no file.
     excitations_.assign(model.excitations.begin(), model.excitations.begin() + static_cast<std::ptrdiff_t>(records));
     // A model read from a file may say 0 excitations; the dialog edits at least one.
     count_ = std::clamp(model.excitationCount, std::min(1, capacity()), capacity());
-    shown_.show(editNumber, QString::number(count_));
-    fillRecordCombo();
-    comboBox1->setCurrentIndex(0);
-    slotSetPoint(0);
-    picker_->setSystem(model.shape);
-    comboBox4->setCurrentIndex(picker_->system() - 1);
+    showLoaded(model.shape);
     lineEdit26->setText(generalNumber(model.sampleRate));
-    slotChangeCoordinateSystem(picker_->system() - 1);
 }
 
 void ExcitationDialog::store(SimulationModel& model)
 {
     applyTypedCount();
-    if (current_ >= 0 && current_ < count_)
-        transferOut();
+    keepShownRecord();
     const size_t records = std::min(model.excitations.size(), excitations_.size());
     for (size_t i = 0; i < records; ++i)
         model.excitations[i].copyFrom(excitations_[i]);
     model.excitationCount = count_;
 }
 
-void ExcitationDialog::accept()
+void ExcitationDialog::countChanged()
 {
-    applyTypedCount();
-    QDialog::accept();
-}
-
-void ExcitationDialog::fillRecordCombo()
-{
-    const QSignalBlocker blocker(comboBox1);
-    comboBox1->clear();
-    for (int i = 1; i <= count_; ++i)
-        comboBox1->addItem(QString::number(i));
-}
-
-void ExcitationDialog::applyTypedCount()
-{
-    slotSetNerr(editNumber->text());
-    // What was typed may have been held to the limits, or was no number.
-    shown_.show(editNumber, QString::number(count_));
-}
-
-void ExcitationDialog::chooseTypedRecord()
-{
-    const QString typed = comboBox1->currentText().trimmed();
-    const int index = comboBox1->findText(typed);
-    if (index < 0) {
-        comboBox1->setEditText(comboBox1->itemText(comboBox1->currentIndex()));
-        return;
-    }
-    if (index == comboBox1->currentIndex() && index == current_)
-        return;
-    comboBox1->setCurrentIndex(index);
-    slotSetPoint(index);
-}
-
-bool ExcitationDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    // Enter in the count or record field applies it; the dialog stays open
-    // so that the new records can be edited.
-    if (isEnterKey(event)) {
-        if (watched == editNumber) {
-            applyTypedCount();
-            return true;
-        }
-        if (watched == comboBox1->lineEdit()) {
-            chooseTypedRecord();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void ExcitationDialog::slotSetNerr(const QString& s)
-{
-    int typed = 0;
-    if (!readInteger(s, &typed) || typed == count_ || capacity() == 0)
-        return;
-    count_ = std::clamp(typed, 1, capacity());
-    fillRecordCombo();
     if (current_ < 0)
         return;
     if (current_ < count_) {
@@ -493,20 +317,8 @@ void ExcitationDialog::slotSetNerr(const QString& s)
         return;
     }
     // The excitation on screen is no longer in use: its values on screen go.
-    current_ = -1;
-    picker_->setTarget({});
-    comboBox1->setCurrentIndex(0);
-    slotSetPoint(0);
-}
-
-void ExcitationDialog::slotSetPoint(int n)
-{
-    if (current_ >= 0 && current_ < count_)
-        transferOut();
-    if (n < 0 || n >= count_)
-        return;
-    current_ = n;
-    transferIn();
+    forgetShownRecord();
+    showRecord(0);
 }
 
 bool ExcitationDialog::editedNumber(const QLineEdit* field, double* value) const
@@ -599,31 +411,7 @@ void ExcitationDialog::transferIn()
     showChoice(buttonGroupT, e.samplePeriodType);
     shown_.show(editT, generalNumber(e.filePeriod * 1000.0));
 
-    picker_->setTarget({&e.x, &e.y, &e.radius, &e.phase});
-    picker_->showTarget();
-}
-
-void ExcitationDialog::slotChangeCoordinateSystem(int n)
-{
-    picker_->setSystem(n + 1);
-    slotShowExcitationPoint(true);
-}
-
-void ExcitationDialog::slotShowExcitationPoint()
-{
-    slotShowExcitationPoint(true);
-}
-
-void ExcitationDialog::slotShowExcitationPoint(bool getValues)
-{
-    if (getValues)
-        picker_->readFields();
-    picker_->placeMarker();
-}
-
-void ExcitationDialog::slotSetExcitationPoint(int x, int y)
-{
-    picker_->pickAt(x, y);
+    showPosition(e);
 }
 
 void ExcitationDialog::slotButtonFile()

@@ -3,7 +3,6 @@
 #include "ContextHelp.h"
 #include "FieldSupport.h"
 #include "HelpWindow.h"
-#include "OwnLabel.h"
 #include "PointPicker.h"
 #include "SimulationModel.h"
 
@@ -40,22 +39,24 @@ QString comparableFileName(const std::string& name)
 
 } // namespace
 
-OutputDialog::OutputDialog(QWidget* parent, const QString& name) : QDialog(parent)
+OutputDialog::OutputDialog(QWidget* parent, const QString& name)
+    : RecordDialog(parent, name.isEmpty() ? QStringLiteral("OutputDialog") : name, Count::MayBeZero)
 {
-    setObjectName(name.isEmpty() ? QStringLiteral("OutputDialog") : name);
-    setSizeGripEnabled(true);
-    createWidgets();
-    connectWidgets();
+    createWidgets({"comboCurrent", "TabPage_2", "comboCSystem", "editX2", "editR", "editPhi"});
+    comboCurrent = recordCombo_;
+    TabPage_2 = pointPage_;
+    comboCSystem = systemCombo_;
+    editX2 = yField_;
+    editR = radiusField_;
+    editPhi = phaseField_;
+    connect(buttonFile, &QPushButton::clicked, this, &OutputDialog::slotButtonFile);
+    connect(comboJoinNumber, &QComboBox::activated, this, &OutputDialog::slotJoinNumber);
+    connect(buttonCombine, &QButtonGroup::idClicked, this, &OutputDialog::slotSetCombine);
+    connect(comboChannel, &QComboBox::activated, this, &OutputDialog::slotSetChannel);
+    connect(comboOwnChannel, &QComboBox::activated, this, &OutputDialog::slotSetOwnChannel);
+    connect(buttonHelp, &QPushButton::clicked, this, &OutputDialog::slotHelp);
     languageChange();
     resize(QSize(511, 548).expandedTo(minimumSizeHint()));
-}
-
-OutputDialog::~OutputDialog()
-{
-    // The fields lose the focus while the widgets are torn down, after this
-    // object's members are gone: their editing must not reach it any more.
-    disconnect(editNumber, nullptr, this, nullptr);
-    disconnect(comboCurrent->lineEdit(), nullptr, this, nullptr);
 }
 
 const std::vector<int>& OutputDialog::formatCodes()
@@ -78,39 +79,10 @@ QStringList OutputDialog::channelTexts(int n)
     return texts;
 }
 
-void OutputDialog::createWidgets()
+void OutputDialog::createPages()
 {
-    auto* layout = new QVBoxLayout(this);
-
-    groupBox1 = named(new QGroupBox(this), "groupBox1");
-    auto* numbers = new QGridLayout(groupBox1);
-    textLabel1 = named(new QLabel(groupBox1), "textLabel1");
-    editNumber = named(new QLineEdit(groupBox1), "editNumber");
-    textLabel2 = named(new QLabel(groupBox1), "textLabel2");
-    comboCurrent = named(new QComboBox(groupBox1), "comboCurrent");
-    comboCurrent->setEditable(true);
-    // Typed text chooses an entry; it never becomes one.
-    comboCurrent->setInsertPolicy(QComboBox::NoInsert);
-    textLabel1->setBuddy(editNumber);
-    textLabel2->setBuddy(comboCurrent);
-    numbers->addWidget(textLabel1, 0, 0);
-    numbers->addWidget(editNumber, 0, 1);
-    numbers->addWidget(textLabel2, 1, 0);
-    numbers->addWidget(comboCurrent, 1, 1);
-    numbers->setColumnStretch(0, 1);
-    layout->addWidget(groupBox1);
-
-    tabWidget2 = named(new QTabWidget(this), "tabWidget2");
     createGeneralPage();
     createDestinationPage();
-    createPointPage();
-    layout->addWidget(tabWidget2, 1);
-
-    buttons_ = createDialogButtons(this);
-    buttonHelp = buttons_.buttonHelp;
-    buttonOk = buttons_.buttonOk;
-    buttonCancel = buttons_.buttonCancel;
-    layout->addLayout(buttons_.layout);
 }
 
 void OutputDialog::createGeneralPage()
@@ -206,72 +178,6 @@ void OutputDialog::createDestinationPage()
     tabWidget2->addTab(TabPage, QString());
 }
 
-void OutputDialog::createPointPage()
-{
-    TabPage_2 = named(new QWidget(tabWidget2), "TabPage_2");
-    auto* page = new QVBoxLayout(TabPage_2);
-
-    groupBox10 = named(new QGroupBox(TabPage_2), "groupBox10");
-    auto* point = new QVBoxLayout(groupBox10);
-    auto* systemRow = new QHBoxLayout;
-    textLabel14 = named(new QLabel(groupBox10), "textLabel14");
-    comboCSystem = named(new QComboBox(groupBox10), "comboCSystem");
-    comboCSystem->addItems(QStringList(3, QString()));
-    systemRow->addWidget(textLabel14);
-    systemRow->addWidget(comboCSystem);
-    systemRow->addStretch(1);
-    point->addLayout(systemRow);
-    pixmapSystem = new OwnLabel(groupBox10, QStringLiteral("pixmapSystem"));
-    pixmapPointer = named(new QLabel(pixmapSystem), "pixmapPointer");
-    point->addWidget(pixmapSystem, 0, Qt::AlignHCenter);
-    page->addWidget(groupBox10);
-
-    groupBox9 = named(new QGroupBox(TabPage_2), "groupBox9");
-    auto* coordinates = new QGridLayout(groupBox9);
-    textLabel10 = named(new QLabel(groupBox9), "textLabel10");
-    lineEdit8 = named(new QLineEdit(groupBox9), "lineEdit8");
-    textLabel11 = named(new QLabel(groupBox9), "textLabel11");
-    editX2 = named(new QLineEdit(groupBox9), "editX2");
-    textLabel12 = named(new QLabel(groupBox9), "textLabel12");
-    editR = named(new QLineEdit(groupBox9), "editR");
-    textLabel13 = named(new QLabel(groupBox9), "textLabel13");
-    editPhi = named(new QLineEdit(groupBox9), "editPhi");
-    coordinates->addWidget(textLabel10, 0, 0);
-    coordinates->addWidget(lineEdit8, 0, 1);
-    coordinates->addWidget(textLabel11, 1, 0);
-    coordinates->addWidget(editX2, 1, 1);
-    coordinates->addWidget(textLabel12, 0, 2);
-    coordinates->addWidget(editR, 0, 3);
-    coordinates->addWidget(textLabel13, 1, 2);
-    coordinates->addWidget(editPhi, 1, 3);
-    page->addWidget(groupBox9);
-    page->addStretch(1);
-
-    picker_ = new PointPicker(pixmapSystem, pixmapPointer, lineEdit8, editX2, editR, editPhi, this);
-    tabWidget2->addTab(TabPage_2, QString());
-}
-
-void OutputDialog::connectWidgets()
-{
-    connect(buttonFile, &QPushButton::clicked, this, &OutputDialog::slotButtonFile);
-    connect(comboCSystem, &QComboBox::activated, this, &OutputDialog::slotChangeCoordinateSystem);
-    connect(comboCurrent, &QComboBox::activated, this, &OutputDialog::slotSetPoint);
-    // The count and the typed record number take effect when editing ends,
-    // not with every keystroke (typing 12 would pass through 1).
-    connect(editNumber, &QLineEdit::editingFinished, this, &OutputDialog::applyTypedCount);
-    connect(comboCurrent->lineEdit(), &QLineEdit::editingFinished, this, &OutputDialog::chooseTypedRecord);
-    editNumber->installEventFilter(this);
-    comboCurrent->lineEdit()->installEventFilter(this);
-    connect(pixmapSystem, &OwnLabel::signalClicked, this, &OutputDialog::slotSetExcitationPoint);
-    for (QLineEdit* field : {lineEdit8, editX2, editR, editPhi})
-        connect(field, &QLineEdit::textChanged, this, qOverload<>(&OutputDialog::slotShowExcitationPoint));
-    connect(comboJoinNumber, &QComboBox::activated, this, &OutputDialog::slotJoinNumber);
-    connect(buttonCombine, &QButtonGroup::idClicked, this, &OutputDialog::slotSetCombine);
-    connect(comboChannel, &QComboBox::activated, this, &OutputDialog::slotSetChannel);
-    connect(comboOwnChannel, &QComboBox::activated, this, &OutputDialog::slotSetOwnChannel);
-    connect(buttonHelp, &QPushButton::clicked, this, &OutputDialog::slotHelp);
-}
-
 void OutputDialog::languageChange()
 {
     setWindowTitle(tr("Output"));
@@ -303,19 +209,7 @@ void OutputDialog::languageChange()
     textLabel2_2->setText(tr("Add this Output as &Channel"));
     radioC1->setText(tr("Use &Own Wave-File"));
 
-    tabWidget2->setTabText(tabWidget2->indexOf(TabPage_2), tr("Point"));
-    groupBox10->setTitle(tr("Edit Point"));
-    textLabel14->setText(tr("Coordinate System"));
-    comboCSystem->setItemText(0, tr("cartesian"));
-    comboCSystem->setItemText(1, tr("polar"));
-    comboCSystem->setItemText(2, tr("triangular"));
-    groupBox9->setTitle(tr("Coordinates"));
-    textLabel10->setText(tr("x-coordinate (0-10):"));
-    textLabel11->setText(tr("y-coordinate (0-10):"));
-    textLabel12->setText(tr("radius r (0-10):"));
-    textLabel13->setText(tr("angle phi (0-6.28):"));
-
-    setDialogButtonTexts(this, buttons_);
+    RecordDialog::languageChange();
     // The channel and join entries carry texts too.
     if (current_ >= 0) {
         rebuildJoinList();
@@ -323,35 +217,22 @@ void OutputDialog::languageChange()
     }
 }
 
-int OutputDialog::coordinateSystem() const
-{
-    return picker_->system();
-}
-
 void OutputDialog::load(const SimulationModel& model)
 {
-    picker_->setTarget({});
-    current_ = -1;
+    forgetShownRecord();
     const size_t records = std::min(model.outputs.size(), static_cast<size_t>(std::max(model.outputCapacity, 0)));
     // Copies, so that nothing reaches the model before OK; copying opens no file.
     outputs_.assign(model.outputs.begin(), model.outputs.begin() + static_cast<std::ptrdiff_t>(records));
     count_ = std::clamp(model.outputCount, 0, capacity());
     // Owner indices and channel lists from a file are checked before use.
     holdSharingRule();
-    shown_.show(editNumber, QString::number(count_));
-    fillRecordCombo();
-    comboCurrent->setCurrentIndex(0);
-    slotSetPoint(0);
-    picker_->setSystem(model.shape);
-    comboCSystem->setCurrentIndex(picker_->system() - 1);
-    slotChangeCoordinateSystem(picker_->system() - 1);
+    showLoaded(model.shape);
 }
 
 void OutputDialog::store(SimulationModel& model)
 {
     applyTypedCount();
-    if (current_ >= 0)
-        transferOut();
+    keepShownRecord();
     holdSharingRule();
     const size_t records = std::min(model.outputs.size(), outputs_.size());
     for (size_t i = 0; i < records; ++i)
@@ -359,15 +240,11 @@ void OutputDialog::store(SimulationModel& model)
     model.outputCount = count_;
 }
 
-void OutputDialog::accept()
+bool OutputDialog::mayClose()
 {
-    applyTypedCount();
-    if (current_ >= 0)
-        transferOut();
+    keepShownRecord();
     holdSharingRule();
-    if (refuseSharedFileName())
-        return;
-    QDialog::accept();
+    return !refuseSharedFileName();
 }
 
 bool OutputDialog::refuseSharedFileName()
@@ -392,8 +269,7 @@ bool OutputDialog::refuseSharedFileName()
             box.addButton(tr("OK"), QMessageBox::AcceptRole);
             box.exec();
             // Where the name can be changed.
-            comboCurrent->setCurrentIndex(j);
-            slotSetPoint(j);
+            showRecord(j);
             tabWidget2->setCurrentWidget(TabPage);
             return true;
         }
@@ -401,59 +277,8 @@ bool OutputDialog::refuseSharedFileName()
     return false;
 }
 
-void OutputDialog::fillRecordCombo()
+void OutputDialog::countChanged()
 {
-    const QSignalBlocker blocker(comboCurrent);
-    comboCurrent->clear();
-    for (int i = 1; i <= std::max(count_, 1); ++i)
-        comboCurrent->addItem(QString::number(i));
-}
-
-void OutputDialog::applyTypedCount()
-{
-    slotSetNerr(editNumber->text());
-    // What was typed may have been held to the limits, or was no number.
-    shown_.show(editNumber, QString::number(count_));
-}
-
-void OutputDialog::chooseTypedRecord()
-{
-    const QString typed = comboCurrent->currentText().trimmed();
-    const int index = comboCurrent->findText(typed);
-    if (index < 0) {
-        comboCurrent->setEditText(comboCurrent->itemText(comboCurrent->currentIndex()));
-        return;
-    }
-    if (index == comboCurrent->currentIndex() && index == current_)
-        return;
-    comboCurrent->setCurrentIndex(index);
-    slotSetPoint(index);
-}
-
-bool OutputDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    // Enter in the count or record field applies it; the dialog stays open
-    // so that the new records can be edited.
-    if (isEnterKey(event)) {
-        if (watched == editNumber) {
-            applyTypedCount();
-            return true;
-        }
-        if (watched == comboCurrent->lineEdit()) {
-            chooseTypedRecord();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void OutputDialog::slotSetNerr(const QString& s)
-{
-    int typed = 0;
-    if (!readInteger(s, &typed) || typed == count_)
-        return;
-    count_ = std::clamp(typed, 0, capacity());
-    fillRecordCombo();
     if (current_ < 0) {
         holdSharingRule();
         return;
@@ -462,24 +287,12 @@ void OutputDialog::slotSetNerr(const QString& s)
         transferOut();
     } else {
         // The output on screen is no longer in use: its values on screen go.
-        current_ = -1;
-        picker_->setTarget({});
+        forgetShownRecord();
     }
     holdSharingRule();
     const int shown = std::max(current_, 0);
     current_ = -1;
-    comboCurrent->setCurrentIndex(shown);
-    slotSetPoint(shown);
-}
-
-void OutputDialog::slotSetPoint(int n)
-{
-    if (current_ >= 0)
-        transferOut();
-    if (n < 0 || n >= capacity())
-        return;
-    current_ = n;
-    transferIn();
+    showRecord(shown);
 }
 
 void OutputDialog::transferOut()
@@ -506,8 +319,7 @@ void OutputDialog::transferIn()
     showChoice(buttonVariable, o.physics);
     showChoice(buttonCombine, o.destination == 0 ? 0 : o.destination == 1 ? 1 : -1);
 
-    picker_->setTarget({&o.x, &o.y, &o.radius, &o.phase});
-    picker_->showTarget();
+    showPosition(o);
 
     // A joined output shows the file it is a channel of.
     const int owner = ownerOf(current_);
@@ -722,29 +534,6 @@ void OutputDialog::holdSharingRule()
         o.channels = std::move(list);
         o.channelCount = static_cast<int>(o.channels.size());
     }
-}
-
-void OutputDialog::slotChangeCoordinateSystem(int n)
-{
-    picker_->setSystem(n + 1);
-    slotShowExcitationPoint(true);
-}
-
-void OutputDialog::slotShowExcitationPoint()
-{
-    slotShowExcitationPoint(true);
-}
-
-void OutputDialog::slotShowExcitationPoint(bool getValues)
-{
-    if (getValues)
-        picker_->readFields();
-    picker_->placeMarker();
-}
-
-void OutputDialog::slotSetExcitationPoint(int x, int y)
-{
-    picker_->pickAt(x, y);
 }
 
 void OutputDialog::slotButtonFile()

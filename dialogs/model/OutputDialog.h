@@ -1,18 +1,14 @@
 #pragma once
 
-#include "DialogSupport.h"
 #include "OutputPoint.h"
-#include "ShownTexts.h"
+#include "RecordDialog.h"
 
-#include <QDialog>
 #include <QPointer>
 #include <QStringList>
 
 #include <vector>
 
 class HelpWindow;
-class OwnLabel;
-class PointPicker;
 class QButtonGroup;
 class QComboBox;
 class QGroupBox;
@@ -20,7 +16,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTabWidget;
 class QWidget;
 class SimulationModel;
 
@@ -36,12 +31,11 @@ class SimulationModel;
 /// that writes its own file and lists it exactly once; every other output
 /// writes its own file; every list holds the output's own signal (-1) and
 /// exactly the outputs joined to it.
-class OutputDialog : public QDialog {
+class OutputDialog : public RecordDialog {
     Q_OBJECT
 
 public:
     explicit OutputDialog(QWidget* parent = nullptr, const QString& name = {});
-    ~OutputDialog() override;
 
     /// Copies the model's output records and count (held to 0 … the records
     /// there are), makes their file sharing consistent, takes the room form
@@ -52,12 +46,6 @@ public:
     /// model and the count into outputCount.
     void store(SimulationModel& model);
 
-    int count() const { return count_; }
-    int capacity() const { return static_cast<int>(outputs_.size()); }
-    /// Index of the output on screen, -1 for none.
-    int current() const { return current_; }
-    /// 1 cartesian, 2 polar, 3 triangular.
-    int coordinateSystem() const;
     /// The dialog's copies of the records, as far as they are transferred.
     const std::vector<OutputPoint>& records() const { return outputs_; }
     /// For each entry of comboJoinNumber the output it stands for.
@@ -69,12 +57,7 @@ public:
     /// Entry texts of a channel combo box for a file of n channels.
     static QStringList channelTexts(int n);
 
-    QGroupBox* groupBox1;
-    QLabel* textLabel1;
-    QLineEdit* editNumber;
-    QLabel* textLabel2;
-    QComboBox* comboCurrent;
-    QTabWidget* tabWidget2;
+    QComboBox* comboCurrent;          // the record combo
 
     QWidget* tab;
     QGroupBox* groupBoxNormalisation; // frames buttonNormalisation
@@ -105,43 +88,18 @@ public:
     QComboBox* comboChannel;
     QRadioButton* radioC1;
 
+    // The point page, whose other widgets RecordDialog names.
     QWidget* TabPage_2;
-    QGroupBox* groupBox10;
-    QLabel* textLabel14;
     QComboBox* comboCSystem;
-    OwnLabel* pixmapSystem;
-    QLabel* pixmapPointer;
-    QGroupBox* groupBox9;
-    QLabel* textLabel10;
-    QLineEdit* lineEdit8;
-    QLabel* textLabel11;
     QLineEdit* editX2;
-    QLabel* textLabel12;
     QLineEdit* editR;
-    QLabel* textLabel13;
     QLineEdit* editPhi;
-
-    QPushButton* buttonHelp;
-    QPushButton* buttonOk;
-    QPushButton* buttonCancel;
 
     /// The handbook window this dialog opened, until the user closes it.
     QPointer<HelpWindow> helpWindow;
 
 public slots:
-    virtual void languageChange();
-    /// Shows the picture of system n + 1 and places the marker from the fields.
-    void slotChangeCoordinateSystem(int n);
-    /// Writes the output on screen into its record and shows output n
-    /// (index); an n outside the records shows nothing new.
-    void slotSetPoint(int n);
-    /// Takes a typed number of outputs (held to 0 … capacity); anything but
-    /// a base-10 integer is ignored.
-    void slotSetNerr(const QString& s);
-    void slotShowExcitationPoint();
-    /// Places the marker; with `getValues` first writes the coordinate
-    /// fields the user changed into the record.
-    void slotShowExcitationPoint(bool getValues);
+    void languageChange() override;
     /// Joins the output on screen to the file of join-list entry `number`.
     void slotJoinNumber(int number);
     /// 1: the output on screen writes its own file; 0: it joins a file.
@@ -150,30 +108,25 @@ public slots:
     void slotSetChannel(int number);
     /// Moves the own signal of the output on screen to channel `number` of its file.
     void slotSetOwnChannel(int number);
-    /// OK: a count still being typed takes effect; two outputs writing one
-    /// file name are refused with a warning and the dialog stays open.
-    void accept() override;
 
 protected slots:
     void slotButtonFile();
-    void slotSetExcitationPoint(int x, int y);
     void slotHelp();
     void slotHelpClose();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void createPages() override;
+    int recordCapacity() const override { return static_cast<int>(outputs_.size()); }
+    void transferOut() override;
+    void transferIn() override;
+    void countChanged() override;
+    /// OK: two outputs writing one file name are refused with a warning and
+    /// the dialog stays open.
+    bool mayClose() override;
 
 private:
-    void createWidgets();
     void createGeneralPage();
     void createDestinationPage();
-    void createPointPage();
-    void connectWidgets();
-    void fillRecordCombo();
-    void applyTypedCount();
-    void chooseTypedRecord();
-    void transferOut();
-    void transferIn();
     void rebuildJoinList();
     void refreshChannelLists();
     void enableByDestination();
@@ -184,11 +137,6 @@ private:
     void holdSharingRule();
     bool refuseSharedFileName();
 
-    DialogButtons buttons_;
-    PointPicker* picker_ = nullptr;
-    ShownTexts shown_;
     std::vector<OutputPoint> outputs_;
     std::vector<int> joinList_;
-    int count_ = 0;
-    int current_ = -1;
 };

@@ -6,7 +6,6 @@
 #include "ViewDialogTestSupport.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QLabel>
 #include <QSlider>
@@ -39,23 +38,10 @@ private slots:
 
 namespace {
 
-QColor swatchColour(const QLabel* swatch)
-{
-    return swatch->palette().color(QPalette::Window);
-}
-
-// A row per colour: its Change button, chooser, swatch, and whether it is
-// the mesh colour (else the background).
-void addColourColumns()
-{
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("chooser");
-    QTest::addColumn<QString>("swatch");
-    QTest::addColumn<bool>("mesh");
-}
-
+// A row per colour; "mesh": the mesh colour, else the background.
 void addColourRows()
 {
+    addColourColumns("mesh");
     QTest::newRow("mesh") << "buttonMesh" << "Meshgrid Color" << "pixmapMesh" << true;
     QTest::newRow("background") << "buttonBackground" << "Background Color" << "pixmapBackground" << false;
 }
@@ -82,18 +68,13 @@ void ColorDialogTest::texts_data()
 
 void ColorDialogTest::texts()
 {
-    ColorDialog dialog;
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Colors"));
-    checkTextRow(dialog);
+    checkTextRowOf<ColorDialog>(QStringLiteral("Colors"));
 }
 
 void ColorDialogTest::widgets()
 {
     ColorDialog unnamed;
-    QCOMPARE(unnamed.objectName(), QStringLiteral("ColorDialog"));
-    ColorDialog named(nullptr, QStringLiteral("colours"));
-    QCOMPARE(named.objectName(), QStringLiteral("colours"));
-
+    checkObjectNames(unnamed, QStringLiteral("ColorDialog"), QStringLiteral("colours"));
     QCOMPARE(unnamed.comboBox1->count(), 3);
     QCOMPARE(unnamed.comboBox1->itemText(0), QStringLiteral("Color"));
     QCOMPARE(unnamed.comboBox1->itemText(1), QStringLiteral("Saturation"));
@@ -105,7 +86,6 @@ void ColorDialogTest::widgets()
         QVERIFY(swatch->minimumWidth() >= 90);
         QVERIFY(swatch->minimumHeight() >= 25);
     }
-    QVERIFY(unnamed.buttonOk->isDefault());
 }
 
 void ColorDialogTest::opening()
@@ -251,7 +231,6 @@ void ColorDialogTest::coloursKeepTheirNumber()
 
 void ColorDialogTest::chooserReplacesAColour_data()
 {
-    addColourColumns();
     addColourRows();
 }
 
@@ -269,26 +248,12 @@ void ColorDialogTest::chooserReplacesAColour()
     const QColor before = mesh ? dialog.meshColour : dialog.backgroundColour;
     const QColor chosen(0x33, 0x66, 0x99);
 
-    QString name;
-    QColor preset;
-    bool nonNative = false;
-    QWidget* parent = nullptr;
-    onNextModal([&](QWidget* modal) {
-        auto* colours = qobject_cast<QColorDialog*>(modal);
-        QVERIFY(colours);
-        name = colours->objectName();
-        preset = colours->currentColor();
-        nonNative = colours->testOption(QColorDialog::DontUseNativeDialog);
-        parent = colours->parentWidget();
-        colours->setCurrentColor(chosen);
-        colours->accept();
-    });
-    dialog.findChild<QPushButton*>(button)->click();
+    const ColourChooserSeen seen = chooseColour(dialog.findChild<QPushButton*>(button), chosen);
     QVERIFY(allModalsHandled());
-    QCOMPARE(name, chooser);
-    QCOMPARE(preset, before);
-    QVERIFY(nonNative);
-    QCOMPARE(parent, &dialog);
+    QCOMPARE(seen.name, chooser);
+    QCOMPARE(seen.preset, before);
+    QVERIFY(seen.nonNative);
+    QCOMPARE(seen.parent, &dialog);
     QCOMPARE(mesh ? dialog.meshColour : dialog.backgroundColour, chosen);
     QCOMPARE(swatchColour(dialog.findChild<QLabel*>(swatch)), chosen);
 
@@ -300,7 +265,6 @@ void ColorDialogTest::chooserReplacesAColour()
 
 void ColorDialogTest::cancelledChooserKeepsTheColour_data()
 {
-    addColourColumns();
     addColourRows();
 }
 
@@ -313,13 +277,7 @@ void ColorDialogTest::cancelledChooserKeepsTheColour()
     ColorDialog dialog;
     dialog.load(settings);
     const QColor before = mesh ? dialog.meshColour : dialog.backgroundColour;
-    onNextModal([](QWidget* modal) {
-        auto* colours = qobject_cast<QColorDialog*>(modal);
-        QVERIFY(colours);
-        colours->setCurrentColor(Qt::yellow);
-        colours->reject();
-    });
-    dialog.findChild<QPushButton*>(button)->click();
+    cancelColourChooser(dialog.findChild<QPushButton*>(button));
     QVERIFY(allModalsHandled());
     QCOMPARE(mesh ? dialog.meshColour : dialog.backgroundColour, before);
     QCOMPARE(swatchColour(dialog.findChild<QLabel*>(swatch)), before);
@@ -328,34 +286,19 @@ void ColorDialogTest::cancelledChooserKeepsTheColour()
 void ColorDialogTest::cancelAfterAChooserChangesNothing()
 {
     DocumentSettings settings;
-    SimulationModel model;
-    const QByteArray before = savedDocument(settings, model);
     ColorDialog dialog;
     dialog.load(settings);
-    const int result = execDriven(dialog, [](QDialog* d) {
-        auto* colours = static_cast<ColorDialog*>(d);
-        for (QPushButton* change : {colours->buttonMesh, colours->buttonBackground}) {
-            onNextModal([](QWidget* modal) {
-                auto* chooser = qobject_cast<QColorDialog*>(modal);
-                QVERIFY(chooser);
-                chooser->setCurrentColor(Qt::red);
-                chooser->accept();
-            });
-            change->click();
-        }
-        colours->checkColourGradient->click();
-        colours->comboBox1->setCurrentIndex(2);
-        colours->sliderColourDepth->setValue(2000);
-        colours->buttonCancel->click();
+    checkCancelKeepsDocument<ColorDialog>(dialog, settings, [](ColorDialog& colours) {
+        for (QPushButton* change : {colours.buttonMesh, colours.buttonBackground})
+            chooseColour(change, Qt::red);
+        colours.checkColourGradient->click();
+        colours.comboBox1->setCurrentIndex(2);
+        colours.sliderColourDepth->setValue(2000);
     });
-    QCOMPARE(result, int(QDialog::Rejected));
     QVERIFY(allModalsHandled());
     // The choices were made: the dialog holds them, the document does not.
     QCOMPARE(dialog.meshColour, QColor(Qt::red));
     QCOMPARE(dialog.backgroundColour, QColor(Qt::red));
-    if (result == QDialog::Accepted)
-        dialog.store(settings);
-    QCOMPARE(savedDocument(settings, model), before);
 }
 
 void ColorDialogTest::okWithoutEditsKeepsTheDocument_data()
@@ -383,15 +326,7 @@ void ColorDialogTest::okWithoutEditsKeepsTheDocument()
     settings.net.color.hsv = hsv;
     settings.net.color.gradientdepth = depth;
     settings.net.color.smooth = smooth;
-    SimulationModel model;
-    const QByteArray before = savedDocument(settings, model);
-
-    ColorDialog dialog;
-    dialog.load(settings);
-    QCOMPARE(execDriven(dialog, [](QDialog* d) { d->findChild<QPushButton*>("buttonOk")->click(); }),
-             int(QDialog::Accepted));
-    dialog.store(settings);
-    QCOMPARE(savedDocument(settings, model), before);
+    checkOkKeepsDocument<ColorDialog>(settings);
 }
 
 void ColorDialogTest::help()

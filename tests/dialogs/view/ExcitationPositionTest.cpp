@@ -6,7 +6,6 @@
 #include "ViewDialogTestSupport.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -35,23 +34,10 @@ private slots:
 
 namespace {
 
-QColor swatchColour(const QLabel* swatch)
-{
-    return swatch->palette().color(QPalette::Window);
-}
-
-// A row per colour: its Change button, chooser, swatch, and whether it is
-// the excitations' colour (else the outputs').
-void addColourColumns()
-{
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("chooser");
-    QTest::addColumn<QString>("swatch");
-    QTest::addColumn<bool>("excitation");
-}
-
+// A row per colour; "excitation": the excitations' colour, else the outputs'.
 void addColourRows()
 {
+    addColourColumns("excitation");
     QTest::newRow("excitations") << "pushButton4" << "Excitation-Marker Color" << "labelColor" << true;
     QTest::newRow("outputs") << "pushButton5" << "Output-Marker Color" << "labelColor2" << false;
 }
@@ -78,22 +64,17 @@ void ExcitationPositionTest::texts_data()
 
 void ExcitationPositionTest::texts()
 {
-    ExcitationPosition dialog;
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Marker"));
-    checkTextRow(dialog);
+    checkTextRowOf<ExcitationPosition>(QStringLiteral("Marker"));
 }
 
 void ExcitationPositionTest::widgets()
 {
     ExcitationPosition unnamed;
-    QCOMPARE(unnamed.objectName(), QStringLiteral("ExcitationPositionDialog"));
-    ExcitationPosition named(nullptr, QStringLiteral("markers"));
-    QCOMPARE(named.objectName(), QStringLiteral("markers"));
+    checkObjectNames(unnamed, QStringLiteral("ExcitationPositionDialog"), QStringLiteral("markers"));
     for (const QLabel* swatch : {unnamed.labelColor, unnamed.labelColor2}) {
         QVERIFY(swatch->minimumWidth() > 0);
         QVERIFY(swatch->minimumHeight() > 0);
     }
-    QVERIFY(unnamed.buttonOk->isDefault());
 }
 
 void ExcitationPositionTest::opening()
@@ -208,7 +189,6 @@ void ExcitationPositionTest::coloursKeepTheirNumber()
 
 void ExcitationPositionTest::chooserReplacesAColour_data()
 {
-    addColourColumns();
     addColourRows();
 }
 
@@ -226,26 +206,12 @@ void ExcitationPositionTest::chooserReplacesAColour()
     const QColor before = excitation ? dialog.excitationColour : dialog.outputColour;
     const QColor chosen(0x10, 0x20, 0x30);
 
-    QString name;
-    QColor preset;
-    bool nonNative = false;
-    QWidget* parent = nullptr;
-    onNextModal([&](QWidget* modal) {
-        auto* colours = qobject_cast<QColorDialog*>(modal);
-        QVERIFY(colours);
-        name = colours->objectName();
-        preset = colours->currentColor();
-        nonNative = colours->testOption(QColorDialog::DontUseNativeDialog);
-        parent = colours->parentWidget();
-        colours->setCurrentColor(chosen);
-        colours->accept();
-    });
-    dialog.findChild<QPushButton*>(button)->click();
+    const ColourChooserSeen seen = chooseColour(dialog.findChild<QPushButton*>(button), chosen);
     QVERIFY(allModalsHandled());
-    QCOMPARE(name, chooser);
-    QCOMPARE(preset, before);
-    QVERIFY(nonNative);
-    QCOMPARE(parent, &dialog);
+    QCOMPARE(seen.name, chooser);
+    QCOMPARE(seen.preset, before);
+    QVERIFY(seen.nonNative);
+    QCOMPARE(seen.parent, &dialog);
     QCOMPARE(excitation ? dialog.excitationColour : dialog.outputColour, chosen);
     QCOMPARE(swatchColour(dialog.findChild<QLabel*>(swatch)), chosen);
 
@@ -256,7 +222,6 @@ void ExcitationPositionTest::chooserReplacesAColour()
 
 void ExcitationPositionTest::cancelledChooserKeepsTheColour_data()
 {
-    addColourColumns();
     addColourRows();
 }
 
@@ -269,13 +234,7 @@ void ExcitationPositionTest::cancelledChooserKeepsTheColour()
     ExcitationPosition dialog;
     dialog.load(settings);
     const QColor before = excitation ? dialog.excitationColour : dialog.outputColour;
-    onNextModal([](QWidget* modal) {
-        auto* colours = qobject_cast<QColorDialog*>(modal);
-        QVERIFY(colours);
-        colours->setCurrentColor(Qt::yellow);
-        colours->reject();
-    });
-    dialog.findChild<QPushButton*>(button)->click();
+    cancelColourChooser(dialog.findChild<QPushButton*>(button));
     QVERIFY(allModalsHandled());
     QCOMPARE(excitation ? dialog.excitationColour : dialog.outputColour, before);
     QCOMPARE(swatchColour(dialog.findChild<QLabel*>(swatch)), before);
@@ -284,34 +243,19 @@ void ExcitationPositionTest::cancelledChooserKeepsTheColour()
 void ExcitationPositionTest::cancelAfterAChooserChangesNothing()
 {
     DocumentSettings settings;
-    SimulationModel model;
-    const QByteArray before = savedDocument(settings, model);
     ExcitationPosition dialog;
     dialog.load(settings);
-    const int result = execDriven(dialog, [](QDialog* d) {
-        auto* markers = static_cast<ExcitationPosition*>(d);
-        for (QPushButton* change : {markers->pushButton4, markers->pushButton5}) {
-            onNextModal([](QWidget* modal) {
-                auto* chooser = qobject_cast<QColorDialog*>(modal);
-                QVERIFY(chooser);
-                chooser->setCurrentColor(Qt::blue);
-                chooser->accept();
-            });
-            change->click();
-        }
-        markers->checkMark->click();
-        markers->checkHollow->click();
-        markers->lineHeight->setText(QStringLiteral("9"));
-        markers->lineRadius->setText(QStringLiteral("3"));
-        markers->buttonCancel->click();
+    checkCancelKeepsDocument<ExcitationPosition>(dialog, settings, [](ExcitationPosition& markers) {
+        for (QPushButton* change : {markers.pushButton4, markers.pushButton5})
+            chooseColour(change, Qt::blue);
+        markers.checkMark->click();
+        markers.checkHollow->click();
+        markers.lineHeight->setText(QStringLiteral("9"));
+        markers.lineRadius->setText(QStringLiteral("3"));
     });
-    QCOMPARE(result, int(QDialog::Rejected));
     QVERIFY(allModalsHandled());
     QCOMPARE(dialog.excitationColour, QColor(Qt::blue));
     QCOMPARE(dialog.outputColour, QColor(Qt::blue));
-    if (result == QDialog::Accepted)
-        dialog.store(settings);
-    QCOMPARE(savedDocument(settings, model), before);
 }
 
 void ExcitationPositionTest::okWithoutEditsKeepsTheDocument_data()
@@ -336,15 +280,7 @@ void ExcitationPositionTest::okWithoutEditsKeepsTheDocument()
     settings.view.marker.radius = radius;
     settings.view.marker.excitation.color = excitationColour;
     settings.view.marker.output.color = outputColour;
-    SimulationModel model;
-    const QByteArray before = savedDocument(settings, model);
-
-    ExcitationPosition dialog;
-    dialog.load(settings);
-    QCOMPARE(execDriven(dialog, [](QDialog* d) { d->findChild<QPushButton*>("buttonOk")->click(); }),
-             int(QDialog::Accepted));
-    dialog.store(settings);
-    QCOMPARE(savedDocument(settings, model), before);
+    checkOkKeepsDocument<ExcitationPosition>(settings);
 }
 
 void ExcitationPositionTest::help()

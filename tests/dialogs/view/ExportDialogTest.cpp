@@ -6,8 +6,6 @@
 #include "ViewDialogTestSupport.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -43,18 +41,13 @@ void ExportDialogTest::texts_data()
 
 void ExportDialogTest::texts()
 {
-    ExportDialog dialog;
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Export Matlab-file"));
-    checkTextRow(dialog);
+    checkTextRowOf<ExportDialog>(QStringLiteral("Export Matlab-file"));
 }
 
 void ExportDialogTest::widgets()
 {
     ExportDialog unnamed;
-    QCOMPARE(unnamed.objectName(), QStringLiteral("ExportDialog"));
-    ExportDialog named(nullptr, QStringLiteral("export"));
-    QCOMPARE(named.objectName(), QStringLiteral("export"));
-    QVERIFY(unnamed.buttonOk->isDefault());
+    checkObjectNames(unnamed, QStringLiteral("ExportDialog"), QStringLiteral("export"));
 }
 
 void ExportDialogTest::opening()
@@ -133,33 +126,10 @@ void ExportDialogTest::fileChooser()
     ExportDialog dialog;
     dialog.load(settings);
 
-    QString name, caption, start;
-    QFileDialog::FileMode mode = QFileDialog::Directory;
-    QStringList filters;
-    bool nonNative = false;
-    bool sameFont = false;
-    onNextModal([&](QWidget* modal) {
-        auto* files = qobject_cast<QFileDialog*>(modal);
-        QVERIFY(files);
-        name = files->objectName();
-        caption = files->windowTitle();
-        start = files->directory().absolutePath();
-        mode = files->fileMode();
-        filters = files->nameFilters();
-        nonNative = files->testOption(QFileDialog::DontUseNativeDialog);
-        sameFont = files->font() == dialog.font();
-        files->selectFile(chosen);
-        files->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
-    });
-    dialog.buttonSearch->click();
+    const FileChooserSeen seen = pickInFileChooser(dialog, dialog.buttonSearch, chosen);
     QVERIFY(allModalsHandled());
-    QCOMPARE(name, QStringLiteral("Matlab-file"));
-    QCOMPARE(caption, QStringLiteral("Matlab-file"));
-    QCOMPARE(mode, QFileDialog::AnyFile);
-    QCOMPARE(filters, QStringList{QStringLiteral("Matlab-files (*.m)")});
-    QVERIFY(nonNative);
-    QVERIFY(sameFont);
-    QCOMPARE(QDir(start), QDir(root.path()));
+    checkFileChooser(seen, QStringLiteral("Matlab-file"), QFileDialog::AnyFile,
+                     QStringList{QStringLiteral("Matlab-files (*.m)")}, root.path());
     QCOMPARE(dialog.lineEdit1->text(), chosen);
     dialog.store(settings);
     QCOMPARE(settings.exportfile.filename, chosen);
@@ -170,13 +140,7 @@ void ExportDialogTest::cancelledFileChooserKeepsTheName()
     DocumentSettings settings;
     ExportDialog dialog;
     dialog.load(settings);
-    onNextModal([](QWidget* modal) {
-        auto* files = qobject_cast<QFileDialog*>(modal);
-        QVERIFY(files);
-        files->selectFile(QDir::temp().absoluteFilePath(QStringLiteral("other.m")));
-        files->reject();
-    });
-    dialog.buttonSearch->click();
+    cancelFileChooser(dialog.buttonSearch, QDir::temp().absoluteFilePath(QStringLiteral("other.m")));
     QVERIFY(allModalsHandled());
     QCOMPARE(dialog.lineEdit1->text(), QStringLiteral("wavefield2D.m"));
 }
@@ -186,34 +150,19 @@ void ExportDialogTest::okWithoutEditsKeepsTheDocument()
     DocumentSettings settings;
     settings.exportfile.filename = QStringLiteral("field without extension");
     settings.exportfile.comments = false;
-    SimulationModel model;
-    const QByteArray before = savedDocument(settings, model);
-    ExportDialog dialog;
-    dialog.load(settings);
-    QCOMPARE(execDriven(dialog, [](QDialog* d) { d->findChild<QPushButton*>("buttonOk")->click(); }),
-             int(QDialog::Accepted));
-    dialog.store(settings);
-    QCOMPARE(savedDocument(settings, model), before);
+    checkOkKeepsDocument<ExportDialog>(settings);
 }
 
 void ExportDialogTest::cancelChangesNothing()
 {
     DocumentSettings settings;
-    SimulationModel model;
-    const QByteArray before = savedDocument(settings, model);
     ExportDialog dialog;
     dialog.load(settings);
-    const int result = execDriven(dialog, [](QDialog* d) {
-        auto* exporter = static_cast<ExportDialog*>(d);
-        exporter->lineEdit1->setText(QStringLiteral("other.m"));
-        exporter->checkComments->click();
-        exporter->checkPlotting->click();
-        exporter->buttonCancel->click();
+    checkCancelKeepsDocument<ExportDialog>(dialog, settings, [](ExportDialog& exporter) {
+        exporter.lineEdit1->setText(QStringLiteral("other.m"));
+        exporter.checkComments->click();
+        exporter.checkPlotting->click();
     });
-    QCOMPARE(result, int(QDialog::Rejected));
-    if (result == QDialog::Accepted)
-        dialog.store(settings);
-    QCOMPARE(savedDocument(settings, model), before);
 }
 
 void ExportDialogTest::help()

@@ -56,24 +56,19 @@ void MeshgridDialogTest::texts_data()
 
 void MeshgridDialogTest::texts()
 {
-    MeshgridDialog dialog;
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Meshgrid Porperties"));
-    checkTextRow(dialog);
+    checkTextRowOf<MeshgridDialog>(QStringLiteral("Meshgrid Porperties"));
 }
 
 void MeshgridDialogTest::objectNameAndTabOrder()
 {
     MeshgridDialog unnamed;
-    QCOMPARE(unnamed.objectName(), QStringLiteral("MeshgridDialog"));
-    MeshgridDialog named(nullptr, QStringLiteral("grid"));
-    QCOMPARE(named.objectName(), QStringLiteral("grid"));
+    checkObjectNames(unnamed, QStringLiteral("MeshgridDialog"), QStringLiteral("grid"));
 
     QCOMPARE(unnamed.spinResolution->value(), 32);
     QCOMPARE(unnamed.slider1->orientation(), Qt::Horizontal);
     QVERIFY(unnamed.viewButtons->exclusive());
     QCOMPARE(unnamed.viewButtons->id(unnamed.radioLines), 0);
     QCOMPARE(unnamed.viewButtons->id(unnamed.radioVertex), 1);
-    QVERIFY(unnamed.buttonOk->isDefault());
 
     const QList<QWidget*> order = {unnamed.spinResolution, unnamed.editAmplification, unnamed.slider1,
                                    unnamed.buttonOk, unnamed.buttonCancel, unnamed.buttonHelp};
@@ -332,8 +327,7 @@ void MeshgridDialogTest::okWithoutEditsKeepsTheDocument()
 
     MeshgridDialog dialog;
     dialog.load(settings, model);
-    QCOMPARE(execDriven(dialog, [](QDialog* d) { d->findChild<QPushButton*>("buttonOk")->click(); }),
-             int(QDialog::Accepted));
+    QCOMPARE(execPressingOk(dialog), int(QDialog::Accepted));
     dialog.store(settings, model);
     QCOMPARE(dialog.resolution(), resolution);
     QCOMPARE(savedDocument(settings, model), before);

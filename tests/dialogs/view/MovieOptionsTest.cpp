@@ -7,8 +7,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QImageWriter>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -94,18 +92,13 @@ void MovieOptionsTest::texts_data()
 
 void MovieOptionsTest::texts()
 {
-    MovieOptions dialog;
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Movie Recording"));
-    checkTextRow(dialog);
+    checkTextRowOf<MovieOptions>(QStringLiteral("Movie Recording"));
 }
 
 void MovieOptionsTest::widgets()
 {
     MovieOptions unnamed;
-    QCOMPARE(unnamed.objectName(), QStringLiteral("MovieOptions"));
-    MovieOptions named(nullptr, QStringLiteral("movie"));
-    QCOMPARE(named.objectName(), QStringLiteral("movie"));
-
+    checkObjectNames(unnamed, QStringLiteral("MovieOptions"), QStringLiteral("movie"));
     QCOMPARE(unnamed.comboQuality->count(), 2);
     QCOMPARE(unnamed.comboQuality->itemText(0), QStringLiteral("default"));
     QCOMPARE(unnamed.comboQuality->itemText(1), QStringLiteral("user defined"));
@@ -118,7 +111,6 @@ void MovieOptionsTest::widgets()
     const QStringList depths = {"1 bpp", "8 bpp", "16 bpp", "32 bpp"};
     for (int i = 0; i < 4; ++i)
         QCOMPARE(unnamed.comboDepth->itemText(i), depths[i]);
-    QVERIFY(unnamed.buttonOk->isDefault());
 }
 
 void MovieOptionsTest::opening()
@@ -411,33 +403,10 @@ void MovieOptionsTest::directoryChooser()
     MovieOptions dialog;
     dialog.load(settings);
 
-    QString name, caption, start;
-    QFileDialog::FileMode mode = QFileDialog::AnyFile;
-    QStringList filters;
-    bool nonNative = false;
-    bool sameFont = false;
-    onNextModal([&](QWidget* modal) {
-        auto* files = qobject_cast<QFileDialog*>(modal);
-        QVERIFY(files);
-        name = files->objectName();
-        caption = files->windowTitle();
-        start = files->directory().absolutePath();
-        mode = files->fileMode();
-        filters = files->nameFilters();
-        nonNative = files->testOption(QFileDialog::DontUseNativeDialog);
-        sameFont = files->font() == dialog.font();
-        files->selectFile(chosen);
-        files->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
-    });
-    dialog.buttonFilename->click();
+    const FileChooserSeen seen = pickInFileChooser(dialog, dialog.buttonFilename, chosen);
     QVERIFY(allModalsHandled());
-    QCOMPARE(name, QStringLiteral("Movie Directory"));
-    QCOMPARE(caption, QStringLiteral("Movie Directory"));
-    QCOMPARE(mode, QFileDialog::Directory);
-    QCOMPARE(filters, QStringList{QStringLiteral("only Directories")});
-    QVERIFY(nonNative);
-    QVERIFY(sameFont);
-    QCOMPARE(QDir(start), QDir(root.path()));
+    checkFileChooser(seen, QStringLiteral("Movie Directory"), QFileDialog::Directory,
+                     QStringList{QStringLiteral("only Directories")}, root.path());
     QCOMPARE(QDir(dialog.editFilename->text()), QDir(chosen));
     dialog.store(settings);
     QCOMPARE(QDir(settings.movie.filename), QDir(chosen));
@@ -449,13 +418,7 @@ void MovieOptionsTest::cancelledDirectoryChooserKeepsTheName()
     settings.movie.filename = QStringLiteral("elsewhere");
     MovieOptions dialog;
     dialog.load(settings);
-    onNextModal([](QWidget* modal) {
-        auto* files = qobject_cast<QFileDialog*>(modal);
-        QVERIFY(files);
-        files->selectFile(QDir::tempPath());
-        files->reject();
-    });
-    dialog.buttonFilename->click();
+    cancelFileChooser(dialog.buttonFilename, QDir::tempPath());
     QVERIFY(allModalsHandled());
     QCOMPARE(dialog.editFilename->text(), QStringLiteral("elsewhere"));
 }
@@ -490,8 +453,7 @@ void MovieOptionsTest::okWithoutEditsKeepsTheDocument()
 
     MovieOptions dialog;
     QCOMPARE(loadExpectingNoWarning(dialog, settings), QString());
-    QCOMPARE(execDriven(dialog, [](QDialog* d) { d->findChild<QPushButton*>("buttonOk")->click(); }),
-             int(QDialog::Accepted));
+    QCOMPARE(execPressingOk(dialog), int(QDialog::Accepted));
     dialog.store(settings);
     QCOMPARE(savedDocument(settings, model), before);
 }
@@ -499,27 +461,19 @@ void MovieOptionsTest::okWithoutEditsKeepsTheDocument()
 void MovieOptionsTest::cancelChangesNothing()
 {
     DocumentSettings settings;
-    SimulationModel model;
-    const QByteArray before = savedDocument(settings, model);
     MovieOptions dialog;
     dialog.load(settings);
-    const int result = execDriven(dialog, [](QDialog* d) {
-        auto* movie = static_cast<MovieOptions*>(d);
-        movie->editFilename->setText(QStringLiteral("other"));
-        movie->comboFormat->setCurrentIndex(movie->comboFormat->count() - 1);
-        movie->comboQuality->setCurrentIndex(1);
-        movie->sliderQuality->setValue(50);
-        movie->checkResize->click();
-        movie->lineSizeX->setText(QStringLiteral("100"));
-        movie->lineSizeY->setText(QStringLiteral("100"));
-        movie->checkDepth->click();
-        movie->comboDepth->setCurrentIndex(0);
-        movie->buttonCancel->click();
+    checkCancelKeepsDocument<MovieOptions>(dialog, settings, [](MovieOptions& movie) {
+        movie.editFilename->setText(QStringLiteral("other"));
+        movie.comboFormat->setCurrentIndex(movie.comboFormat->count() - 1);
+        movie.comboQuality->setCurrentIndex(1);
+        movie.sliderQuality->setValue(50);
+        movie.checkResize->click();
+        movie.lineSizeX->setText(QStringLiteral("100"));
+        movie.lineSizeY->setText(QStringLiteral("100"));
+        movie.checkDepth->click();
+        movie.comboDepth->setCurrentIndex(0);
     });
-    QCOMPARE(result, int(QDialog::Rejected));
-    if (result == QDialog::Accepted)
-        dialog.store(settings);
-    QCOMPARE(savedDocument(settings, model), before);
 }
 
 void MovieOptionsTest::help()

@@ -50,20 +50,15 @@ void StatusTimeDialogTest::texts_data()
 
 void StatusTimeDialogTest::texts()
 {
-    StatusTimeDialog dialog;
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Simulation Time"));
-    checkTextRow(dialog);
+    checkTextRowOf<StatusTimeDialog>(QStringLiteral("Simulation Time"));
 }
 
 void StatusTimeDialogTest::widgets()
 {
     StatusTimeDialog unnamed;
-    QCOMPARE(unnamed.objectName(), QStringLiteral("StatusTimeDialog"));
-    StatusTimeDialog named(nullptr, QStringLiteral("time"));
-    QCOMPARE(named.objectName(), QStringLiteral("time"));
+    checkObjectNames(unnamed, QStringLiteral("StatusTimeDialog"), QStringLiteral("time"));
     QCOMPARE(entries(unnamed.comboTime),
              (QStringList{"nothing", "Calculated Frames", "Displayed Frames"}));
-    QVERIFY(unnamed.buttonOk->isDefault());
 }
 
 void StatusTimeDialogTest::opening()
@@ -218,32 +213,16 @@ void StatusTimeDialogTest::okWithoutEditsKeepsTheDocument()
     DocumentSettings settings;
     settings.view.time.display = display;
     settings.view.time.unit = unit;
-    SimulationModel model;
-    const QByteArray before = savedDocument(settings, model);
-    StatusTimeDialog dialog;
-    dialog.load(settings);
-    QCOMPARE(execDriven(dialog, [](QDialog* d) { d->findChild<QPushButton*>("buttonOk")->click(); }),
-             int(QDialog::Accepted));
-    dialog.store(settings);
-    QCOMPARE(savedDocument(settings, model), before);
+    checkOkKeepsDocument<StatusTimeDialog>(settings);
 }
 
 void StatusTimeDialogTest::cancelChangesNothing()
 {
     DocumentSettings settings;
-    SimulationModel model;
-    const QByteArray before = savedDocument(settings, model);
     StatusTimeDialog dialog;
     dialog.load(settings);
-    const int result = execDriven(dialog, [](QDialog* d) {
-        auto* time = static_cast<StatusTimeDialog*>(d);
-        time->comboTime->setCurrentIndex(2);
-        time->buttonCancel->click();
-    });
-    QCOMPARE(result, int(QDialog::Rejected));
-    if (result == QDialog::Accepted)
-        dialog.store(settings);
-    QCOMPARE(savedDocument(settings, model), before);
+    checkCancelKeepsDocument<StatusTimeDialog>(dialog, settings,
+                                               [](StatusTimeDialog& time) { time.comboTime->setCurrentIndex(2); });
 }
 
 void StatusTimeDialogTest::help()

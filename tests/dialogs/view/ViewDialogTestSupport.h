@@ -1,8 +1,9 @@
 #pragma once
 
 // What the tests of the view dialogs share: running a dialog the way the
-// view's commands do, the saved document as bytes, the texts of the form,
-// the context help and a look at the layout.
+// view's commands do, the saved document as bytes, the texts and names of
+// the form, the colour and file choosers, the context help and a look at
+// the layout.
 
 #include "DocumentSettings.h"
 #include "DocumentWriter.h"
@@ -12,9 +13,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColor>
+#include <QColorDialog>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
@@ -45,6 +50,56 @@ inline int execDriven(QDialog& dialog, std::function<void(QDialog*)> drive)
 {
     onNextModal([drive](QWidget* modal) { drive(qobject_cast<QDialog*>(modal)); });
     return dialog.exec();
+}
+
+/// Runs `dialog` with exec() and presses OK at once; returns exec()'s result.
+inline int execPressingOk(QDialog& dialog)
+{
+    return execDriven(dialog, [](QDialog* d) { d->findChild<QPushButton*>("buttonOk")->click(); });
+}
+
+/// Runs `dialog`, loaded from `settings`, as the view's command does while
+/// `edit` changes it and Cancel ends it: it is rejected, and the document
+/// saved afterwards is the one saved before.
+template <typename Dialog>
+void checkCancelKeepsDocument(Dialog& dialog, DocumentSettings& settings, std::function<void(Dialog&)> edit)
+{
+    SimulationModel model;
+    const QByteArray before = savedDocument(settings, model);
+    const int result = execDriven(dialog, [edit](QDialog* d) {
+        auto* edited = static_cast<Dialog*>(d);
+        edit(*edited);
+        edited->buttonCancel->click();
+    });
+    QCOMPARE(result, int(QDialog::Rejected));
+    if (result == QDialog::Accepted)
+        dialog.store(settings);
+    QCOMPARE(savedDocument(settings, model), before);
+}
+
+/// A `Dialog` loaded from `settings` and accepted without an edit stores
+/// them so that the saved document stays byte for byte.
+template <typename Dialog>
+void checkOkKeepsDocument(DocumentSettings& settings)
+{
+    SimulationModel model;
+    const QByteArray before = savedDocument(settings, model);
+    Dialog dialog;
+    dialog.load(settings);
+    QCOMPARE(execPressingOk(dialog), int(QDialog::Accepted));
+    dialog.store(settings);
+    QCOMPARE(savedDocument(settings, model), before);
+}
+
+/// A `Dialog` made without a name is named `defaultName`, one made with
+/// `given` is named so; OK is the default button.
+template <typename Dialog>
+void checkObjectNames(const Dialog& unnamed, const QString& defaultName, const QString& given)
+{
+    QCOMPARE(unnamed.objectName(), defaultName);
+    const Dialog named(nullptr, given);
+    QCOMPARE(named.objectName(), given);
+    QVERIFY(unnamed.buttonOk->isDefault());
 }
 
 /// The text a form shows for a child: a label's or button's text, a group
@@ -93,12 +148,138 @@ inline void checkTextRow(const QDialog& dialog)
     }
 }
 
+/// Checks one row of a texts table against a new `Dialog`, whose caption is `title`.
+template <typename Dialog>
+void checkTextRowOf(const QString& title)
+{
+    const Dialog dialog;
+    QCOMPARE(dialog.windowTitle(), title);
+    checkTextRow(dialog);
+}
+
 /// The button row every dialog ends with.
 inline void addButtonRows()
 {
     QTest::newRow("buttonHelp") << "buttonHelp" << "&Help" << "F1" << "";
     QTest::newRow("buttonOk") << "buttonOk" << "&OK" << "" << "";
     QTest::newRow("buttonCancel") << "buttonCancel" << "&Cancel" << "" << "";
+}
+
+/// The colour a swatch label shows.
+inline QColor swatchColour(const QLabel* swatch)
+{
+    return swatch->palette().color(QPalette::Window);
+}
+
+/// The columns of a colour table, a row per colour: its Change button, the
+/// chooser's name, the swatch, and `which` (whether it is the first of the
+/// dialog's two colours).
+inline void addColourColumns(const char* which)
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("chooser");
+    QTest::addColumn<QString>("swatch");
+    QTest::addColumn<bool>(which);
+}
+
+/// What a colour chooser showed when it opened.
+struct ColourChooserSeen {
+    QString name;
+    QColor preset;
+    bool nonNative = false;
+    QWidget* parent = nullptr;
+};
+
+/// Clicks `button`; the colour chooser it opens is noted, set to `chosen`
+/// and accepted.
+inline ColourChooserSeen chooseColour(QPushButton* button, const QColor& chosen)
+{
+    ColourChooserSeen seen;
+    onNextModal([&seen, chosen](QWidget* modal) {
+        auto* colours = qobject_cast<QColorDialog*>(modal);
+        QVERIFY(colours);
+        seen.name = colours->objectName();
+        seen.preset = colours->currentColor();
+        seen.nonNative = colours->testOption(QColorDialog::DontUseNativeDialog);
+        seen.parent = colours->parentWidget();
+        colours->setCurrentColor(chosen);
+        colours->accept();
+    });
+    button->click();
+    return seen;
+}
+
+/// Clicks `button`; in the colour chooser it opens another colour is set,
+/// then the chooser is cancelled.
+inline void cancelColourChooser(QPushButton* button)
+{
+    onNextModal([](QWidget* modal) {
+        auto* colours = qobject_cast<QColorDialog*>(modal);
+        QVERIFY(colours);
+        colours->setCurrentColor(Qt::yellow);
+        colours->reject();
+    });
+    button->click();
+}
+
+/// What a file chooser showed when it opened.
+struct FileChooserSeen {
+    QString name;
+    QString caption;
+    QString start;
+    QFileDialog::FileMode mode = QFileDialog::ExistingFiles; // no dialog asks for several files
+    QStringList filters;
+    bool nonNative = false;
+    bool sameFont = false;
+};
+
+/// Clicks `button` of `dialog`; the file chooser it opens is noted, `chosen`
+/// is selected in it and Open pressed.
+inline FileChooserSeen pickInFileChooser(const QWidget& dialog, QPushButton* button, const QString& chosen)
+{
+    FileChooserSeen seen;
+    onNextModal([&seen, &dialog, chosen](QWidget* modal) {
+        auto* files = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(files);
+        seen.name = files->objectName();
+        seen.caption = files->windowTitle();
+        seen.start = files->directory().absolutePath();
+        seen.mode = files->fileMode();
+        seen.filters = files->nameFilters();
+        seen.nonNative = files->testOption(QFileDialog::DontUseNativeDialog);
+        seen.sameFont = files->font() == dialog.font();
+        files->selectFile(chosen);
+        files->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
+    });
+    button->click();
+    return seen;
+}
+
+/// The file chooser was the toolkit's own in the dialog's font, named and
+/// captioned `title`, in `mode` with `filters`, and opened at `start`.
+inline void checkFileChooser(const FileChooserSeen& seen, const QString& title, QFileDialog::FileMode mode,
+                             const QStringList& filters, const QString& start)
+{
+    QCOMPARE(seen.name, title);
+    QCOMPARE(seen.caption, title);
+    QCOMPARE(seen.mode, mode);
+    QCOMPARE(seen.filters, filters);
+    QVERIFY(seen.nonNative);
+    QVERIFY(seen.sameFont);
+    QCOMPARE(QDir(seen.start), QDir(start));
+}
+
+/// Clicks `button`; in the file chooser it opens `selected` is selected,
+/// then the chooser is cancelled.
+inline void cancelFileChooser(QPushButton* button, const QString& selected)
+{
+    onNextModal([selected](QWidget* modal) {
+        auto* files = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(files);
+        files->selectFile(selected);
+        files->reject();
+    });
+    button->click();
 }
 
 /// The handbook pages the dialogs point to, written into the working

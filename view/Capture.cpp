@@ -65,7 +65,7 @@ bool Mero3KView::checkMovieDirectory()
     return true;
 }
 
-QImage Mero3KView::renderScene(QSize wanted)
+QImage Mero3KView::readScene(QSize wanted)
 {
     if (!beginGl())
         return {};
@@ -83,32 +83,46 @@ QImage Mero3KView::renderScene(QSize wanted)
     QImage image;
     if (captureBuffer_->isValid() && captureBuffer_->bind()) {
         drawScene(size.width(), size.height());
-        glFinish();
-        image = captureBuffer_->toImage().convertToFormat(QImage::Format_RGB32);
+        // Reading back waits for the drawing; no glFinish needed.
+        image = captureBuffer_->toImage(false);
         captureBuffer_->release();
     }
     endGl();
     return image;
 }
 
-void Mero3KView::renderImage()
+QImage Mero3KView::renderScene(QSize wanted)
+{
+    QImage image = readScene(wanted);
+    if (image.isNull())
+        return image;
+    return std::move(image).mirrored(false, true).convertToFormat(QImage::Format_RGB32);
+}
+
+QSize Mero3KView::pictureSize() const
 {
     const auto& movie = document->settings.movie;
     const qreal ratio = devicePixelRatioF();
-    const QSize size = movie.resize ? QSize(movie.size.x, movie.size.y)
-                                    : QSize(qRound(width() * ratio), qRound(height() * ratio));
-    pixmap = renderScene(size);
+    return movie.resize ? QSize(movie.size.x, movie.size.y) : QSize(qRound(width() * ratio), qRound(height() * ratio));
+}
+
+void Mero3KView::renderImage()
+{
+    pixmap = renderScene(pictureSize());
 }
 
 void Mero3KView::saveMovieImage()
 {
-    renderImage();
+    // The tick draws and reads back only; the writer's thread turns the
+    // picture upright and drops its alpha channel, as renderScene would.
+    QImage picture = readScene(pictureSize());
     const auto& movie = document->settings.movie;
     // A failed write is reported by the writer; one without a picture here.
-    if (pixmap.isNull())
+    if (picture.isNull())
         slotMovieImageFailed(movieImageName(imageCounter));
     else
-        movieWriter_->write(pixmap, movieImageName(imageCounter), movie.format.toLatin1(), movie.quality);
+        movieWriter_->write(std::move(picture), MovieWriter::Layout::GlReadBack, movieImageName(imageCounter),
+                            movie.format.toLatin1(), movie.quality);
 }
 
 void Mero3KView::finishMovie()

@@ -54,7 +54,7 @@ public:
     double rodX[8] = {};
     double rodY[8] = {};
     int imageCounter = 0;
-    QImage pixmap;                    // the last captured picture
+    QImage pixmap;                    // the last picture renderImage() made
 
     /// True once the frame limit has asked the window to close.
     bool closingAtFrameLimit = false;
@@ -74,7 +74,8 @@ public:
     /// Renders the scene off screen at the movie size (when resizing is on)
     /// or the view's size into `pixmap`.
     void renderImage();
-    /// Renders and queues the movie image of number imageCounter.
+    /// Renders and queues the movie image of number imageCounter (as
+    /// renderImage() would render it, but not kept in `pixmap`).
     void saveMovieImage();
     /// Renders the scene off screen at `size` (clamped to what the GL
     /// implementation can hold); a null image when there is no context.
@@ -138,6 +139,11 @@ private:
     // texture set-up, projection.
     void setUpGl(int width, int height);
     void setProjection(int width, int height);
+    // renderScene's picture as GL reads it back: bottom row first,
+    // premultiplied alpha.
+    QImage readScene(QSize size);
+    // The movie size (when resizing is on) or the view's size in pixels.
+    QSize pictureSize() const;
     // Draws the scene into the bound framebuffer of `width` × `height`.
     void drawScene(int width, int height);
     void drawMarkers();

@@ -17,13 +17,13 @@ MovieWriter::~MovieWriter()
     thread_.join();
 }
 
-bool MovieWriter::write(QImage image, const QString& fileName, const QByteArray& format, int quality)
+bool MovieWriter::write(QImage image, Layout layout, const QString& fileName, const QByteArray& format, int quality)
 {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return jobs_.size() < capacity_ || failed_; });
     if (failed_)
         return false;
-    jobs_.push_back({std::move(image), fileName, format, quality});
+    jobs_.push_back({std::move(image), layout, fileName, format, quality});
     changed_.notify_all();
     return true;
 }
@@ -53,6 +53,9 @@ void MovieWriter::work()
         busy_ = true;
         lock.unlock();
 
+        // Two passes over the picture, done here rather than in the tick.
+        if (job.layout == Layout::GlReadBack)
+            job.image = std::move(job.image).mirrored(false, true).convertToFormat(QImage::Format_RGB32);
         QImageWriter writer(job.fileName, job.format);
         writer.setQuality(job.quality);
         const bool written = writer.write(job.image);

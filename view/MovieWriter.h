@@ -22,8 +22,15 @@ public:
     explicit MovieWriter(int capacity = 6);
     ~MovieWriter() override;
 
+    /// How a queued image's pixels lie.
+    enum class Layout {
+        Upright,    // written as it is
+        GlReadBack, // as OpenGL reads a framebuffer back: bottom row first,
+                    // premultiplied alpha; written upright as RGB32
+    };
+
     /// Queues an image; false when a write of this recording has failed.
-    bool write(QImage image, const QString& fileName, const QByteArray& format, int quality);
+    bool write(QImage image, Layout layout, const QString& fileName, const QByteArray& format, int quality);
     /// Waits until every queued image is written; a new recording may start afterwards.
     void finish();
     /// Forgets a failure, for a new recording.
@@ -35,6 +42,7 @@ signals:
 private:
     struct Job {
         QImage image;
+        Layout layout = Layout::Upright;
         QString fileName;
         QByteArray format;
         int quality = -1;

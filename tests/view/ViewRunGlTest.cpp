@@ -13,6 +13,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPrinter>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +41,7 @@ private slots:
     void statusTime();
     void statusTimeIsNotRewrittenWhenSwitchedOff();
     void movieImagesAreNumberedFromOne();
+    void aMovieImageIsThePictureRenderSceneDraws();
     void movieFileNames_data();
     void movieFileNames();
     void aMovieImageThatCannotBeWrittenEndsTheRecordingOnce();
@@ -281,6 +283,28 @@ void ViewRunGlTest::movieImagesAreNumberedFromOne()
     QCOMPARE(images, (QStringList{"img00001.png", "img00002.png", "img00003.png"}));
     QImageReader reader(QStringLiteral("movie/img00001.png"));
     QCOMPARE(reader.size(), QSize(64, 48));
+}
+
+void ViewRunGlTest::aMovieImageIsThePictureRenderSceneDraws()
+{
+    // The writer's thread turns the read-back picture upright and drops its
+    // alpha: the file must hold what renderScene gives for the same state.
+    doc_->settings.movie.size = {64, 48};
+    answerNextMessageBox(QStringLiteral("YES"));
+    answerNextMessageBox(QStringLiteral("YES"));
+    QMetaObject::invokeMethod(view(), "slotRecord");
+    tick(4);
+    const QImage expected = view()->renderScene(QSize(64, 48));
+    tick(); // image 5 shows the state after four ticks
+    QMetaObject::invokeMethod(view(), "slotPause"); // writes what is queued
+    QCOMPARE(expected.format(), QImage::Format_RGB32);
+    QSet<QRgb> colours;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            colours.insert(expected.pixel(x, y));
+    QVERIFY(colours.size() > 2);
+    const QImage written(QStringLiteral("movie/img00005.png"));
+    QCOMPARE(written.convertToFormat(QImage::Format_RGB32), expected);
 }
 
 void ViewRunGlTest::movieFileNames_data()

@@ -4,21 +4,15 @@
 // the context help.
 
 #include "ExcitationDialog.h"
-#include "HelpWindow.h"
-#include "ModalDriver.h"
 #include "OwnLabel.h"
 #include "PointPicker.h"
 #include "RecordDialogTestSupport.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QLabel>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTextBrowser>
 
 #include <map>
 
@@ -69,24 +63,7 @@ double field(const Excitation& e, const QString& field)
     return realFields.count(field) ? e.*realFields.at(field) : e.*integerFields.at(field);
 }
 
-/// A dialog loaded from `model` and shown, as the view's command runs it.
-struct OpenDialog {
-    explicit OpenDialog(const SimulationModel& model)
-    {
-        dialog.load(model);
-        dialog.show();
-    }
-    /// Presses OK and stores into `model`; false when the dialog did not close.
-    bool ok(SimulationModel& model)
-    {
-        dialog.buttonOk->click();
-        if (dialog.result() != QDialog::Accepted || dialog.isVisible())
-            return false;
-        dialog.store(model);
-        return true;
-    }
-    ExcitationDialog dialog;
-};
+using OpenDialog = OpenRecordDialog<ExcitationDialog>;
 
 } // namespace
 
@@ -126,11 +103,7 @@ private slots:
 
 void ExcitationDialogTest::cleanup()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (qobject_cast<HelpWindow*>(widget))
-            widget->close();
-    }
-    QVERIFY(allModalsHandled());
+    closeHelpWindows();
 }
 
 void ExcitationDialogTest::textFieldsBothWays_data()
@@ -193,12 +166,7 @@ void ExcitationDialogTest::textFieldsBothWays()
     SimulationModel model;
     setField(model.excitations[0], field, initial);
     OpenDialog open(model);
-    auto* edit = open.dialog.findChild<QLineEdit*>(widget);
-    QVERIFY(edit);
-    QCOMPARE(edit->text(), shown);
-    if (!typed.isNull())
-        typeInto(edit, typed);
-    QVERIFY(open.ok(model));
+    open.editAndAccept(widget, shown, typed, model);
     QCOMPARE(::field(model.excitations[0], field), stored);
 }
 
@@ -327,10 +295,7 @@ void ExcitationDialogTest::pickerSetsPosition()
     SimulationModel model;
     model.shape = shape;
     Excitation& e = model.excitations[0];
-    e.x = 6.0;
-    e.y = 7.0;
-    e.radius = 3.0;
-    e.phase = 1.0;
+    placeRecord(e, 6.0, 7.0, 3.0, 1.0);
     OpenDialog open(model);
     ExcitationDialog& d = open.dialog;
     QCOMPARE(d.coordinateSystem(), shape);
@@ -342,7 +307,7 @@ void ExcitationDialogTest::pickerSetsPosition()
     QCOMPARE(d.pixmapPointer->pos(), marker);
     QVERIFY(d.pixmapPointer->isVisible());
     QVERIFY(open.ok(model));
-    QCOMPARE((QList<double>{e.x, e.y, e.radius, e.phase}), position);
+    QCOMPARE(positionOf(e), position);
 }
 
 void ExcitationDialogTest::markerFollowsTypedCoordinates_data()
@@ -375,33 +340,24 @@ void ExcitationDialogTest::markerFollowsTypedCoordinates()
     model.shape = shape;
     OpenDialog open(model);
     ExcitationDialog& d = open.dialog;
-    QLineEdit* fields[] = {d.lineEdit8, d.lineEdit9, d.lineEdit10, d.lineEdit11};
-    for (int i = 0; i < 4; ++i) {
-        if (!typed[i].isEmpty())
-            typeInto(fields[i], typed[i]);
-    }
+    const std::array<QLineEdit*, 4> fields = {d.lineEdit8, d.lineEdit9, d.lineEdit10, d.lineEdit11};
+    typeCoordinates(fields, typed);
     // The marker follows at once, and the record holds the clamped values.
     QCOMPARE(d.pixmapPointer->pos(), marker);
-    const Excitation& e = d.records()[0];
-    QCOMPARE((QList<double>{e.x, e.y, e.radius, e.phase}), position);
+    QCOMPARE(positionOf(d.records()[0]), position);
     // The fields keep what was typed until the excitation is shown again.
     for (int i = 0; i < 4; ++i) {
         if (!typed[i].isEmpty())
-            QCOMPARE(fields[i]->text(), typed[i]);
+            QCOMPARE(fields[static_cast<size_t>(i)]->text(), typed[i]);
     }
     QVERIFY(open.ok(model));
-    const Excitation& stored = model.excitations[0];
-    QCOMPARE((QList<double>{stored.x, stored.y, stored.radius, stored.phase}), position);
+    QCOMPARE(positionOf(model.excitations[0]), position);
 }
 
 void ExcitationDialogTest::coordinateSystemChoiceMovesMarker()
 {
     SimulationModel model;
-    Excitation& e = model.excitations[0];
-    e.x = 2.0;
-    e.y = 8.0;
-    e.radius = 2.0;
-    e.phase = 3.14159265;
+    placeRecord(model.excitations[0], 2.0, 8.0, 2.0, 3.14159265);
     OpenDialog open(model);
     ExcitationDialog& d = open.dialog;
     QCOMPARE(d.pixmapPointer->pos(), QPoint(26, 78));
@@ -440,8 +396,7 @@ void ExcitationDialogTest::countTakesEffectWhenEditingEnds()
 
     const std::pair<QString, int> typed[] = {{"0", 1}, {"abc", 1}, {"-4", 1}, {"999", 50}, {"7", 7}};
     for (const auto& [text, count] : typed) {
-        typeInto(d.editNumber, text);
-        QTest::keyClick(d.editNumber, Qt::Key_Enter);
+        typeAndEnter(d.editNumber, text, Qt::Key_Enter);
         QCOMPARE(d.count(), count);
         QCOMPARE(d.comboBox1->count(), count);
         QCOMPARE(d.editNumber->text(), QString::number(count));
@@ -519,8 +474,7 @@ void ExcitationDialogTest::switchingKeepsEditsUntilOkOrCancel()
     QCOMPARE(d.editLength->text(), QString("20"));
     QCOMPARE(d.lineEdit8->text(), QString("2"));
     QCOMPARE(d.lineEdit9->text(), QString("2"));
-    typeInto(d.editNumber, "2");
-    QTest::keyClick(d.editNumber, Qt::Key_Return);
+    typeAndEnter(d.editNumber, "2");
 
     if (!accept) {
         d.buttonCancel->click();
@@ -545,8 +499,7 @@ void ExcitationDialogTest::reducedCountDropsValuesOnScreen()
     ExcitationDialog& d = open.dialog;
     choose(d.comboBox1, 2);
     typeInto(d.editLength, "77");
-    typeInto(d.editNumber, "2");
-    QTest::keyClick(d.editNumber, Qt::Key_Return);
+    typeAndEnter(d.editNumber, "2");
     QCOMPARE(d.current(), 0);
     QCOMPARE(d.comboBox1->currentText(), QString("1"));
     QCOMPARE(d.editLength->text(), QString("10"));
@@ -564,15 +517,13 @@ void ExcitationDialogTest::recordComboTakesOnlyItsEntries()
     ExcitationDialog& d = open.dialog;
     QLineEdit* typed = d.comboBox1->lineEdit();
 
-    typeInto(typed, "7");
-    QTest::keyClick(typed, Qt::Key_Return);
+    typeAndEnter(typed, "7");
     QCOMPARE(entries(d.comboBox1), (QStringList{"1", "2", "3"}));
     QCOMPARE(d.current(), 0);
     QCOMPARE(d.comboBox1->currentText(), QString("1"));
     QVERIFY(d.isVisible());
 
-    typeInto(typed, "2");
-    QTest::keyClick(typed, Qt::Key_Return);
+    typeAndEnter(typed, "2");
     QCOMPARE(entries(d.comboBox1), (QStringList{"1", "2", "3"}));
     QCOMPARE(d.current(), 1);
     QCOMPARE(d.editLength->text(), QString("22"));
@@ -581,18 +532,14 @@ void ExcitationDialogTest::recordComboTakesOnlyItsEntries()
 
 void ExcitationDialogTest::okWithoutEditsKeepsDocument_data()
 {
-    QTest::addColumn<QString>("example");
-    QTest::newRow("default model") << QString();
-    for (const char* name : {"rectangle-stereo.m3k", "circular-membrane.m3k", "triangle.m3k", "wave-file.m3k"})
-        QTest::newRow(name) << QString(name);
+    addExampleRows();
 }
 
 void ExcitationDialogTest::okWithoutEditsKeepsDocument()
 {
     QFETCH(QString, example);
     SimulationModel model;
-    if (!example.isEmpty())
-        QVERIFY(readExample(example, model));
+    QVERIFY(example.isEmpty() || readExample(example, model));
     // Values with more digits than the dialog shows stay as they are.
     model.excitations[0].circRadius = 0.0123456789;
     model.excitations[0].x = 1.0 / 3.0;
@@ -612,8 +559,7 @@ void ExcitationDialogTest::cancelAfterEditsKeepsDocument()
     const QByteArray before = documentBytes(model);
     OpenDialog open(model);
     ExcitationDialog& d = open.dialog;
-    typeInto(d.editNumber, "4");
-    QTest::keyClick(d.editNumber, Qt::Key_Return);
+    typeAndEnter(d.editNumber, "4");
     d.checkBox1->click();
     typeInto(d.editAmplitude, "9");
     typeInto(d.editFile, "elsewhere.wav");
@@ -640,30 +586,7 @@ void ExcitationDialogTest::waveFileChooser()
     model.excitations[0].fileName = "start.wav";
     OpenDialog open(model);
     ExcitationDialog& d = open.dialog;
-    QString caption;
-    QString objectName;
-    QStringList filters;
-    onNextModal([&](QWidget* modal) {
-        auto* chooser = qobject_cast<QFileDialog*>(modal);
-        if (!chooser) {
-            modal->close();
-            return;
-        }
-        caption = chooser->windowTitle();
-        objectName = chooser->objectName();
-        filters = chooser->nameFilters();
-        if (!pick) {
-            chooser->reject();
-            return;
-        }
-        chooser->selectFile(wave);
-        static_cast<QDialog*>(chooser)->accept();
-    });
-    d.buttonFile->click();
-    QVERIFY(allModalsHandled());
-    QCOMPARE(caption, QString("Choose Wave-File"));
-    QCOMPARE(objectName, QString("Choose Wave-File"));
-    QCOMPARE(filters, (QStringList{"Wave-Files (*.wav)", "All Files (*.*)"}));
+    useWaveFileChooser(d.buttonFile, pick ? wave : QString());
     QCOMPARE(d.editFile->text(), pick ? wave : QString("start.wav"));
     QVERIFY(open.ok(model));
     QCOMPARE(QString::fromStdString(model.excitations[0].fileName), pick ? wave : QString("start.wav"));
@@ -675,26 +598,7 @@ void ExcitationDialogTest::helpOpensHandbookAtExcitations()
 {
     SimulationModel model;
     OpenDialog open(model);
-    ExcitationDialog& d = open.dialog;
-    QVERIFY(!d.helpWindow);
-    d.buttonHelp->click();
-    QVERIFY(d.helpWindow);
-    QCOMPARE(d.helpWindow->browser()->source().fragment(), QString("ss2"));
-    QVERIFY(d.helpWindow->browser()->source().path().endsWith("docs/en/model.html"));
-    QCOMPARE(d.helpWindow->objectName(), QString("help viewer"));
-    QVERIFY(!d.helpWindow->parent());
-
-    // A second press shows the same window.
-    HelpWindow* first = d.helpWindow;
-    d.buttonHelp->click();
-    QCOMPARE(d.helpWindow.data(), first);
-
-    // Closed by the user: the next press opens a new one.
-    first->close();
-    QVERIFY(!d.helpWindow);
-    d.buttonHelp->click();
-    QVERIFY(d.helpWindow);
-    QCOMPARE(d.helpWindow->browser()->source().fragment(), QString("ss2"));
+    checkModelHelp(open.dialog.buttonHelp, open.dialog.helpWindow, QString("ss2"));
 }
 
 void ExcitationDialogTest::textsAsDescribed_data()

@@ -5,24 +5,18 @@
 // channel; one file name for two outputs refused; the count; the chooser
 // and the context help.
 
-#include "HelpWindow.h"
-#include "ModalDriver.h"
 #include "OutputDialog.h"
 #include "OwnLabel.h"
 #include "RecordDialogTestSupport.h"
 #include "Renderer.h"
 #include "SoundFile.h"
 
-#include <QApplication>
 #include <QButtonGroup>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTextBrowser>
 
 #include <algorithm>
 #include <cmath>
@@ -137,24 +131,10 @@ QString runProblem(const SimulationModel& model)
     return {};
 }
 
-/// A dialog loaded from `model` and shown, as the view's command runs it.
-struct OpenDialog {
-    explicit OpenDialog(const SimulationModel& model)
-    {
-        dialog.load(model);
-        dialog.show();
-    }
-    /// Presses OK and stores into `model`; false when the dialog did not close.
-    bool ok(SimulationModel& model)
-    {
-        dialog.buttonOk->click();
-        if (dialog.result() != QDialog::Accepted || dialog.isVisible())
-            return false;
-        dialog.store(model);
-        return true;
-    }
+/// The output dialog opened on a model, and what is wrong with its sharing.
+struct OpenDialog : OpenRecordDialog<OutputDialog> {
+    using OpenRecordDialog::OpenRecordDialog;
     QString sharing() const { return sharingProblem(dialog.records(), dialog.count()); }
-    OutputDialog dialog;
 };
 
 /// Runs one step of a sharing script on the dialog; false when the step
@@ -164,8 +144,7 @@ bool runStep(OutputDialog& d, const QString& step)
     const QString rest = step.mid(1);
     switch (step.at(0).toLatin1()) {
     case 'n':
-        typeInto(d.editNumber, rest);
-        QTest::keyClick(d.editNumber, Qt::Key_Return);
+        typeAndEnter(d.editNumber, rest);
         return d.count() == rest.toInt();
     case 's':
         return chooseText(d.comboCurrent, rest);
@@ -231,11 +210,7 @@ private slots:
 
 void OutputDialogTest::cleanup()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (qobject_cast<HelpWindow*>(widget))
-            widget->close();
-    }
-    QVERIFY(allModalsHandled());
+    closeHelpWindows();
 }
 
 void OutputDialogTest::textFieldsBothWays_data()
@@ -273,12 +248,7 @@ void OutputDialogTest::textFieldsBothWays()
     double* values[] = {&o.x, &o.y, &o.radius, &o.phase};
     *values[field] = initial;
     OpenDialog open(model);
-    auto* edit = open.dialog.findChild<QLineEdit*>(widget);
-    QVERIFY(edit);
-    QCOMPARE(edit->text(), shown);
-    if (!typed.isNull())
-        typeInto(edit, typed);
-    QVERIFY(open.ok(model));
+    open.editAndAccept(widget, shown, typed, model);
     QCOMPARE(*values[field], stored);
 }
 
@@ -400,10 +370,7 @@ void OutputDialogTest::pickerSetsPosition()
     model.shape = shape;
     model.outputCount = 1;
     OutputPoint& o = model.outputs[0];
-    o.x = 6.0;
-    o.y = 7.0;
-    o.radius = 3.0;
-    o.phase = 1.0;
+    placeRecord(o, 6.0, 7.0, 3.0, 1.0);
     OpenDialog open(model);
     OutputDialog& d = open.dialog;
     QCOMPARE(d.comboCSystem->currentIndex(), shape - 1);
@@ -411,7 +378,7 @@ void OutputDialogTest::pickerSetsPosition()
     QTest::mouseClick(d.pixmapSystem, Qt::LeftButton, {}, press);
     QCOMPARE(d.pixmapPointer->pos(), marker);
     QVERIFY(open.ok(model));
-    QCOMPARE((QList<double>{o.x, o.y, o.radius, o.phase}), position);
+    QCOMPARE(positionOf(o), position);
 }
 
 void OutputDialogTest::markerFollowsTypedCoordinates_data()
@@ -435,11 +402,7 @@ void OutputDialogTest::markerFollowsTypedCoordinates()
     model.outputCount = 1;
     OpenDialog open(model);
     OutputDialog& d = open.dialog;
-    QLineEdit* fields[] = {d.lineEdit8, d.editX2, d.editR, d.editPhi};
-    for (int i = 0; i < 4; ++i) {
-        if (!typed[i].isEmpty())
-            typeInto(fields[i], typed[i]);
-    }
+    typeCoordinates({d.lineEdit8, d.editX2, d.editR, d.editPhi}, typed);
     QCOMPARE(d.pixmapPointer->pos(), marker);
 }
 
@@ -673,8 +636,7 @@ void OutputDialogTest::countTakesEffectWhenEditingEnds()
 
     const std::pair<QString, int> typed[] = {{"-3", 0}, {"abc", 0}, {"500", 150}, {"1", 1}};
     for (const auto& [text, count] : typed) {
-        typeInto(d.editNumber, text);
-        QTest::keyClick(d.editNumber, Qt::Key_Enter);
+        typeAndEnter(d.editNumber, text, Qt::Key_Enter);
         QCOMPARE(d.count(), count);
         QCOMPARE(d.comboCurrent->count(), std::max(count, 1));
         QCOMPARE(d.editNumber->text(), QString::number(count));
@@ -683,15 +645,12 @@ void OutputDialogTest::countTakesEffectWhenEditingEnds()
     }
 
     // The record combo takes only its entries.
-    typeInto(d.editNumber, "3");
-    QTest::keyClick(d.editNumber, Qt::Key_Return);
+    typeAndEnter(d.editNumber, "3");
     QLineEdit* record = d.comboCurrent->lineEdit();
-    typeInto(record, "9");
-    QTest::keyClick(record, Qt::Key_Return);
+    typeAndEnter(record, "9");
     QCOMPARE(entries(d.comboCurrent), (QStringList{"1", "2", "3"}));
     QCOMPARE(d.current(), 0);
-    typeInto(record, "3");
-    QTest::keyClick(record, Qt::Key_Return);
+    typeAndEnter(record, "3");
     QCOMPARE(d.current(), 2);
 
     // OK takes a count still being typed.
@@ -702,18 +661,14 @@ void OutputDialogTest::countTakesEffectWhenEditingEnds()
 
 void OutputDialogTest::okWithoutEditsKeepsDocument_data()
 {
-    QTest::addColumn<QString>("example");
-    QTest::newRow("default model") << QString();
-    for (const char* name : {"rectangle-stereo.m3k", "circular-membrane.m3k", "triangle.m3k", "wave-file.m3k"})
-        QTest::newRow(name) << QString(name);
+    addExampleRows();
 }
 
 void OutputDialogTest::okWithoutEditsKeepsDocument()
 {
     QFETCH(QString, example);
     SimulationModel model;
-    if (!example.isEmpty())
-        QVERIFY(readExample(example, model));
+    QVERIFY(example.isEmpty() || readExample(example, model));
     model.outputs[0].x = 1.0 / 3.0;
     const QByteArray before = documentBytes(model);
     OpenDialog open(model);
@@ -729,8 +684,7 @@ void OutputDialogTest::cancelAfterEditsKeepsDocument()
     const QByteArray before = documentBytes(model);
     OpenDialog open(model);
     OutputDialog& d = open.dialog;
-    typeInto(d.editNumber, "3");
-    QTest::keyClick(d.editNumber, Qt::Key_Return);
+    typeAndEnter(d.editNumber, "3");
     d.radioN0->click();
     choose(d.comboCurrent, 1);
     choose(d.comboChannel, 0);
@@ -739,8 +693,7 @@ void OutputDialogTest::cancelAfterEditsKeepsDocument()
     typeInto(d.editFile, "third.wav");
     d.radioC0->click();
     QTest::mouseClick(d.pixmapSystem, Qt::LeftButton, {}, QPoint(20, 20));
-    typeInto(d.editNumber, "1");
-    QTest::keyClick(d.editNumber, Qt::Key_Return);
+    typeAndEnter(d.editNumber, "1");
     d.buttonCancel->click();
     QCOMPARE(d.result(), int(QDialog::Rejected));
     QCOMPARE(documentBytes(model), before);
@@ -753,26 +706,7 @@ void OutputDialogTest::fileChooserTakesANewName()
     SimulationModel model;
     model.outputCount = 1;
     OpenDialog open(model);
-    QString caption;
-    QString objectName;
-    QStringList filters;
-    onNextModal([&](QWidget* modal) {
-        auto* chooser = qobject_cast<QFileDialog*>(modal);
-        if (!chooser) {
-            modal->close();
-            return;
-        }
-        caption = chooser->windowTitle();
-        objectName = chooser->objectName();
-        filters = chooser->nameFilters();
-        chooser->selectFile(chosen);
-        static_cast<QDialog*>(chooser)->accept();
-    });
-    open.dialog.buttonFile->click();
-    QVERIFY(allModalsHandled());
-    QCOMPARE(caption, QString("Choose Wave-File"));
-    QCOMPARE(objectName, QString("Choose Wave-File"));
-    QCOMPARE(filters, (QStringList{"Wave-Files (*.wav)", "All Files (*.*)"}));
+    useWaveFileChooser(open.dialog.buttonFile, chosen);
     QCOMPARE(open.dialog.editFile->text(), chosen);
     QVERIFY(open.ok(model));
     QCOMPARE(QString::fromStdString(model.outputs[0].fileName), chosen);
@@ -783,16 +717,7 @@ void OutputDialogTest::helpOpensHandbookAtOutputs()
 {
     SimulationModel model;
     OpenDialog open(model);
-    OutputDialog& d = open.dialog;
-    d.buttonHelp->click();
-    QVERIFY(d.helpWindow);
-    QCOMPARE(d.helpWindow->browser()->source().fragment(), QString("ss3"));
-    QVERIFY(d.helpWindow->browser()->source().path().endsWith("docs/en/model.html"));
-    HelpWindow* first = d.helpWindow;
-    d.buttonHelp->click();
-    QCOMPARE(d.helpWindow.data(), first);
-    first->close();
-    QVERIFY(!d.helpWindow);
+    checkModelHelp(open.dialog.buttonHelp, open.dialog.helpWindow, QString("ss3"));
 }
 
 void OutputDialogTest::textsAsDescribed()

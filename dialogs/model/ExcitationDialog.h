@@ -10,13 +10,7 @@
 class HelpWindow;
 class QButtonGroup;
 class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QRadioButton;
-class QWidget;
 class SimulationModel;
 
 /// The dialog that sets how many excitations the model has and edits them

@@ -236,26 +236,14 @@ void ColorDialogTest::chooserReplacesAColour_data()
 
 void ColorDialogTest::chooserReplacesAColour()
 {
-    QFETCH(QString, button);
-    QFETCH(QString, chooser);
-    QFETCH(QString, swatch);
     QFETCH(bool, mesh);
     DocumentSettings settings;
     settings.net.color.value = 0xFF0000FFu;
     settings.view.background.color = 0x7F000000u;
     ColorDialog dialog;
     dialog.load(settings);
-    const QColor before = mesh ? dialog.meshColour : dialog.backgroundColour;
-    const QColor chosen(0x33, 0x66, 0x99);
-
-    const ColourChooserSeen seen = chooseColour(dialog.findChild<QPushButton*>(button), chosen);
-    QVERIFY(allModalsHandled());
-    QCOMPARE(seen.name, chooser);
-    QCOMPARE(seen.preset, before);
-    QVERIFY(seen.nonNative);
-    QCOMPARE(seen.parent, &dialog);
-    QCOMPARE(mesh ? dialog.meshColour : dialog.backgroundColour, chosen);
-    QCOMPARE(swatchColour(dialog.findChild<QLabel*>(swatch)), chosen);
+    checkColourRowChosen(
+        dialog, [&] { return mesh ? dialog.meshColour : dialog.backgroundColour; }, QColor(0x33, 0x66, 0x99));
 
     dialog.store(settings);
     // Only the low 24 bits are the colour; the stored top byte stays.
@@ -270,17 +258,10 @@ void ColorDialogTest::cancelledChooserKeepsTheColour_data()
 
 void ColorDialogTest::cancelledChooserKeepsTheColour()
 {
-    QFETCH(QString, button);
-    QFETCH(QString, swatch);
     QFETCH(bool, mesh);
-    DocumentSettings settings;
     ColorDialog dialog;
-    dialog.load(settings);
-    const QColor before = mesh ? dialog.meshColour : dialog.backgroundColour;
-    cancelColourChooser(dialog.findChild<QPushButton*>(button));
-    QVERIFY(allModalsHandled());
-    QCOMPARE(mesh ? dialog.meshColour : dialog.backgroundColour, before);
-    QCOMPARE(swatchColour(dialog.findChild<QLabel*>(swatch)), before);
+    dialog.load(DocumentSettings());
+    checkColourRowCancelled(dialog, [&] { return mesh ? dialog.meshColour : dialog.backgroundColour; });
 }
 
 void ColorDialogTest::cancelAfterAChooserChangesNothing()

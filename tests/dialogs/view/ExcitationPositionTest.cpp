@@ -194,26 +194,14 @@ void ExcitationPositionTest::chooserReplacesAColour_data()
 
 void ExcitationPositionTest::chooserReplacesAColour()
 {
-    QFETCH(QString, button);
-    QFETCH(QString, chooser);
-    QFETCH(QString, swatch);
     QFETCH(bool, excitation);
     DocumentSettings settings;
     settings.view.marker.excitation.color = 0x01FF0000u;
     settings.view.marker.output.color = 0x0000FF00u;
     ExcitationPosition dialog;
     dialog.load(settings);
-    const QColor before = excitation ? dialog.excitationColour : dialog.outputColour;
-    const QColor chosen(0x10, 0x20, 0x30);
-
-    const ColourChooserSeen seen = chooseColour(dialog.findChild<QPushButton*>(button), chosen);
-    QVERIFY(allModalsHandled());
-    QCOMPARE(seen.name, chooser);
-    QCOMPARE(seen.preset, before);
-    QVERIFY(seen.nonNative);
-    QCOMPARE(seen.parent, &dialog);
-    QCOMPARE(excitation ? dialog.excitationColour : dialog.outputColour, chosen);
-    QCOMPARE(swatchColour(dialog.findChild<QLabel*>(swatch)), chosen);
+    checkColourRowChosen(
+        dialog, [&] { return excitation ? dialog.excitationColour : dialog.outputColour; }, QColor(0x10, 0x20, 0x30));
 
     dialog.store(settings);
     QCOMPARE(settings.view.marker.excitation.color, excitation ? 0x01102030u : 0x01FF0000u);
@@ -227,17 +215,10 @@ void ExcitationPositionTest::cancelledChooserKeepsTheColour_data()
 
 void ExcitationPositionTest::cancelledChooserKeepsTheColour()
 {
-    QFETCH(QString, button);
-    QFETCH(QString, swatch);
     QFETCH(bool, excitation);
-    DocumentSettings settings;
     ExcitationPosition dialog;
-    dialog.load(settings);
-    const QColor before = excitation ? dialog.excitationColour : dialog.outputColour;
-    cancelColourChooser(dialog.findChild<QPushButton*>(button));
-    QVERIFY(allModalsHandled());
-    QCOMPARE(excitation ? dialog.excitationColour : dialog.outputColour, before);
-    QCOMPARE(swatchColour(dialog.findChild<QLabel*>(swatch)), before);
+    dialog.load(DocumentSettings());
+    checkColourRowCancelled(dialog, [&] { return excitation ? dialog.excitationColour : dialog.outputColour; });
 }
 
 void ExcitationPositionTest::cancelAfterAChooserChangesNothing()

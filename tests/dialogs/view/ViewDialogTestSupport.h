@@ -209,17 +209,44 @@ inline ColourChooserSeen chooseColour(QPushButton* button, const QColor& chosen)
     return seen;
 }
 
-/// Clicks `button`; in the colour chooser it opens another colour is set,
-/// then the chooser is cancelled.
-inline void cancelColourChooser(QPushButton* button)
+/// Checks one row of a colour table against `dialog`: the row's Change
+/// button opens the toolkit's own colour chooser on the dialog, named as
+/// the row says and set to the colour `colour` reads; `chosen` there is then
+/// what `colour` reads and the row's swatch shows.
+inline void checkColourRowChosen(QDialog& dialog, const std::function<QColor()>& colour, const QColor& chosen)
 {
+    QFETCH(QString, button);
+    QFETCH(QString, chooser);
+    QFETCH(QString, swatch);
+    const QColor before = colour();
+    const ColourChooserSeen seen = chooseColour(dialog.findChild<QPushButton*>(button), chosen);
+    QVERIFY(allModalsHandled());
+    QCOMPARE(seen.name, chooser);
+    QCOMPARE(seen.preset, before);
+    QVERIFY(seen.nonNative);
+    QCOMPARE(seen.parent, &dialog);
+    QCOMPARE(colour(), chosen);
+    QCOMPARE(swatchColour(dialog.findChild<QLabel*>(swatch)), chosen);
+}
+
+/// Checks one row of a colour table against `dialog`: another colour set in
+/// the chooser of the row's Change button and then cancelled leaves the
+/// colour `colour` reads and the row's swatch as they were.
+inline void checkColourRowCancelled(QDialog& dialog, const std::function<QColor()>& colour)
+{
+    QFETCH(QString, button);
+    QFETCH(QString, swatch);
+    const QColor before = colour();
     onNextModal([](QWidget* modal) {
         auto* colours = qobject_cast<QColorDialog*>(modal);
         QVERIFY(colours);
         colours->setCurrentColor(Qt::yellow);
         colours->reject();
     });
-    button->click();
+    dialog.findChild<QPushButton*>(button)->click();
+    QVERIFY(allModalsHandled());
+    QCOMPARE(colour(), before);
+    QCOMPARE(swatchColour(dialog.findChild<QLabel*>(swatch)), before);
 }
 
 /// What a file chooser showed when it opened.

@@ -144,7 +144,6 @@ protected:
     QLineEdit* radiusField_ = nullptr;
     QLineEdit* phaseField_ = nullptr;
 
-    DialogButtons buttons_;
     PointPicker* picker_ = nullptr;
     ShownTexts shown_;
     int count_ = 0;
@@ -155,8 +154,9 @@ private:
     void showPosition(double* x, double* y, double* radius, double* phase);
     void fillRecordCombo();
     void chooseTypedRecord();
-    /// The records the combo can show.
+    /// How many records can be shown: those in use, or all with Count::MayBeZero.
     int showableRecords() const;
 
+    DialogButtons buttons_;
     const Count least_;
 };

@@ -126,10 +126,8 @@ void Mero3KView::setUpGl(int width, int height)
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_STIPPLE);
-    // Everything is drawn opaque (RGB colours, an RGB gradient), so blending
-    // would give the same pixels and only make a software rasteriser read
-    // every one of them back.
-    glDisable(GL_BLEND);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glBindTexture(GL_TEXTURE_1D, gradientTexture_);

@@ -29,7 +29,7 @@ const char* const kVersion = "0.1";
 
 // One command: the texts of its menu entry, tool tip, key, status tip and
 // what's-this help, and its icon (a file of the icon resource, or none).
-struct ActionSpec {
+struct CommandTexts {
     const char* key;
     const char* menuText;
     const char* text;
@@ -41,7 +41,7 @@ struct ActionSpec {
 
 #define TR(s) QT_TRANSLATE_NOOP("Mero3KApp", s)
 
-const ActionSpec kActions[] = {
+const CommandTexts kActions[] = {
     // File
     {"fileNew", TR("&Reset all Changes"), TR("Reset"), TR("Ctrl+N"), TR("Resets all changes and loads default values"),
      TR("File:\nResets all changes\nand loads\ndefault values"), "file-new"},
@@ -199,18 +199,18 @@ Mero3KApp::~Mero3KApp()
 
 void Mero3KApp::createActions()
 {
-    for (const ActionSpec& spec : kActions) {
+    for (const CommandTexts& texts : kActions) {
         auto* action = new QAction(this);
-        action->setText(tr(spec.menuText));
-        if (spec.text)
-            action->setToolTip(tr(spec.text));
-        if (spec.accelerator)
-            action->setShortcut(QKeySequence(tr(spec.accelerator)));
-        action->setStatusTip(tr(spec.statusTip));
-        action->setWhatsThis(tr(spec.whatsThis));
-        if (spec.icon)
-            action->setIcon(QIcon(QStringLiteral(":/icons/actions/%1.svg").arg(QLatin1String(spec.icon))));
-        actions_.insert(QLatin1String(spec.key), action);
+        action->setText(tr(texts.menuText));
+        if (texts.text)
+            action->setToolTip(tr(texts.text));
+        if (texts.accelerator)
+            action->setShortcut(QKeySequence(tr(texts.accelerator)));
+        action->setStatusTip(tr(texts.statusTip));
+        action->setWhatsThis(tr(texts.whatsThis));
+        if (texts.icon)
+            action->setIcon(QIcon(QStringLiteral(":/icons/actions/%1.svg").arg(QLatin1String(texts.icon))));
+        actions_.insert(QLatin1String(texts.key), action);
         // Keys work also while full screen hides the menus and toolbars.
         addAction(action);
     }

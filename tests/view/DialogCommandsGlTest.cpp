@@ -19,6 +19,7 @@
 #include "OutputDialog.h"
 #include "PhysicsDialog.h"
 #include "SimulationModel.h"
+#include "SmallRun.h"
 #include "SimulationRun.h"
 #include "StatusTimeDialog.h"
 
@@ -206,13 +207,9 @@ private slots:
     void anUnwritableExportFileIsReported();
 
 private:
-    // A small model that prepares in a moment: resolution 8, few harmonics,
-    // one output point writing out.wav in the temporary directory.
-    void makeSmallModel();
-    void tick(int count = 1);
     // Brings the view into `state` with kTicks steps done (none when Stopped).
     void enterState(int state);
-    QString outputFile() const { return dir_->filePath(QStringLiteral("out.wav")); }
+    QString outputFile() const { return run_.outputFile(); }
     // Runs the command `slot`; true when every queued dialog and box was handled.
     bool command(const char* slot);
     // The next modal must be a `Dialog` opened by the command's frame: `edit`
@@ -224,27 +221,12 @@ private:
     bool gridMarked() const;
     bool gridIsFlat() const;
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<QWidget> top_;
-    std::unique_ptr<Mero3KDoc> doc_;
-    Mero3KView* view_ = nullptr;
+    SmallRun run_;
 };
 
 void DialogCommandsGlTest::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    QDir::setCurrent(dir_->path());
-    doc_ = std::make_unique<Mero3KDoc>();
-    top_ = std::make_unique<QWidget>();
-    top_->resize(320, 240);
-    view_ = new Mero3KView(top_.get(), doc_.get());
-    view_->resize(320, 240);
-    doc_->reset();
-    makeSmallModel();
-    top_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(top_.get()));
-    clearModalLog();
+    QVERIFY(run_.open());
 }
 
 void DialogCommandsGlTest::cleanup()
@@ -254,30 +236,7 @@ void DialogCommandsGlTest::cleanup()
     const bool handled = allModalsHandled();
     QTRY_VERIFY_WITH_TIMEOUT(allModalsHandled(), 15000);
     QVERIFY(handled);
-    top_.reset();
-    doc_.reset();
-    QDir::setCurrent(QStringLiteral("/"));
-    dir_.reset();
-}
-
-void DialogCommandsGlTest::makeSmallModel()
-{
-    doc_->settings.net.resolution = 8;
-    SimulationModel& model = *doc_->model;
-    model.maxHarmonics = 200;
-    model.outputCount = 1;
-    model.outputs[0].fileName = outputFile().toStdString();
-    model.outputs[0].x = 3.0;
-    model.outputs[0].y = 4.0;
-    doc_->documentChanged(3);
-}
-
-void DialogCommandsGlTest::tick(int count)
-{
-    for (int i = 0; i < count; ++i) {
-        QTimerEvent event(view_->timerId);
-        QCoreApplication::sendEvent(view_, &event);
-    }
+    run_.close();
 }
 
 void DialogCommandsGlTest::enterState(int state)
@@ -287,26 +246,26 @@ void DialogCommandsGlTest::enterState(int state)
     if (state == kRecording) {
         answerNextMessageBox(QStringLiteral("YES")); // the set of images
         answerNextMessageBox(QStringLiteral("YES")); // create the directory
-        QMetaObject::invokeMethod(view_, "slotRecord");
+        QMetaObject::invokeMethod(run_.view, "slotRecord");
         clearModalLog();
     } else {
-        view_->slotPlay();
+        run_.view->slotPlay();
     }
-    tick(kTicks);
+    run_.tick(kTicks);
     if (state == kPaused)
-        QMetaObject::invokeMethod(view_, "slotPause");
-    QCOMPARE(view_->runState, state);
+        QMetaObject::invokeMethod(run_.view, "slotPause");
+    QCOMPARE(run_.view->runState, state);
 }
 
 bool DialogCommandsGlTest::command(const char* slot)
 {
-    return QMetaObject::invokeMethod(view_, slot) && allModalsHandled();
+    return QMetaObject::invokeMethod(run_.view, slot) && allModalsHandled();
 }
 
 template <typename Dialog>
 void DialogCommandsGlTest::expectDialog(std::function<void(Dialog&)> edit, bool accept)
 {
-    QPointer<Mero3KView> view = view_;
+    QPointer<Mero3KView> view = run_.view;
     onNextModal([view, edit, accept](QWidget* modal) {
         auto* dialog = qobject_cast<Dialog*>(modal);
         if (!dialog) {
@@ -337,18 +296,18 @@ void DialogCommandsGlTest::expectDialog(std::function<void(Dialog&)> edit, bool 
 
 void DialogCommandsGlTest::markGrid()
 {
-    view_->runningModel->meshGrid->vertices[2] = 123.0f;
+    run_.view->runningModel->meshGrid->vertices[2] = 123.0f;
 }
 
 bool DialogCommandsGlTest::gridMarked() const
 {
-    const MeshGrid* grid = view_->runningModel->meshGrid.get();
+    const MeshGrid* grid = run_.view->runningModel->meshGrid.get();
     return grid && grid->vertices[2] == 123.0f;
 }
 
 bool DialogCommandsGlTest::gridIsFlat() const
 {
-    const MeshGrid* grid = view_->runningModel->meshGrid.get();
+    const MeshGrid* grid = run_.view->runningModel->meshGrid.get();
     if (!grid)
         return false;
     for (int i = 0; i < grid->vertexCount; ++i) {
@@ -397,11 +356,11 @@ void DialogCommandsGlTest::everyCommandKeepsOrMarksTheDocument()
     QFETCH(bool, accept);
     QFETCH(bool, edit);
     if (!example.isEmpty())
-        QVERIFY2(doc_->load(QStringLiteral(MERO3K_SOURCE_DIR "/examples/") + example),
-                 qPrintable(doc_->lastError().text()));
+        QVERIFY2(run_.doc->load(QStringLiteral(MERO3K_SOURCE_DIR "/examples/") + example),
+                 qPrintable(run_.doc->lastError().text()));
     enterState(running ? kRunning : kStopped);
-    QVERIFY(!doc_->isModified());
-    const QByteArray before = doc_->contents();
+    QVERIFY(!run_.doc->isModified());
+    const QByteArray before = run_.doc->contents();
 
     expectDialog<QDialog>(
         [edit](QDialog& dialog) {
@@ -429,16 +388,16 @@ void DialogCommandsGlTest::everyCommandKeepsOrMarksTheDocument()
     if (exporting)
         QCOMPARE(QFileInfo::exists(QStringLiteral("wavefield2D.m")), accept && running);
     const bool changed = accept && edit;
-    QCOMPARE(doc_->isModified(), changed);
+    QCOMPARE(run_.doc->isModified(), changed);
     if (changed)
-        QVERIFY(doc_->contents() != before);
+        QVERIFY(run_.doc->contents() != before);
     else
-        QCOMPARE(doc_->contents(), before);
-    QVERIFY(!view_->blank);
-    QCOMPARE(view_->runState, running ? kRunning : kStopped);
+        QCOMPARE(run_.doc->contents(), before);
+    QVERIFY(!run_.view->blank);
+    QCOMPARE(run_.view->runState, running ? kRunning : kStopped);
     if (running) {
-        QVERIFY(view_->timerId != 0);
-        QCOMPARE(view_->runningModel->sampleCounter, kTicks);
+        QVERIFY(run_.view->timerId != 0);
+        QCOMPARE(run_.view->runningModel->sampleCounter, kTicks);
     }
 }
 
@@ -446,22 +405,22 @@ void DialogCommandsGlTest::everyCommandKeepsOrMarksTheDocument()
 
 void DialogCommandsGlTest::physicsWhileStoppedRebuildsTheRunningModelAtOnce()
 {
-    QCOMPARE(view_->vertexCount, 16 * 16);
+    QCOMPARE(run_.view->vertexCount, 16 * 16);
     expectDialog<PhysicsDialog>([](PhysicsDialog& d) {
         // Length in x: the grid follows the room's proportions.
         d.tableParameters_2->item(4, 1)->setText(QStringLiteral("3"));
     });
     QVERIFY(command("slotPhysics"));
     QCOMPARE(modalLog(), QStringList());
-    QCOMPARE(doc_->model->sizeX, 3.0);
-    QCOMPARE(view_->runningModel->sizeX, 3.0);
-    QCOMPARE(view_->runState, kStopped);
-    QVERIFY(view_->runningModel->meshGrid);
-    QCOMPARE(view_->runningModel->meshGrid->columns, 8);
-    QCOMPARE(view_->runningModel->meshGrid->rows, 16);
-    QCOMPARE(view_->vertexCount, 8 * 16);
+    QCOMPARE(run_.doc->model->sizeX, 3.0);
+    QCOMPARE(run_.view->runningModel->sizeX, 3.0);
+    QCOMPARE(run_.view->runState, kStopped);
+    QVERIFY(run_.view->runningModel->meshGrid);
+    QCOMPARE(run_.view->runningModel->meshGrid->columns, 8);
+    QCOMPARE(run_.view->runningModel->meshGrid->rows, 16);
+    QCOMPARE(run_.view->vertexCount, 8 * 16);
     QVERIFY(gridIsFlat());
-    QVERIFY(doc_->isModified());
+    QVERIFY(run_.doc->isModified());
 }
 
 void DialogCommandsGlTest::aRoomWithoutAGridLeavesEveryCommandUsable()
@@ -472,34 +431,34 @@ void DialogCommandsGlTest::aRoomWithoutAGridLeavesEveryCommandUsable()
     answerNextMessageBox(QStringLiteral("OK"));
     QVERIFY(command("slotPhysics"));
     QCOMPARE(modalLog(), QStringList{kMeshGridError});
-    QVERIFY(!view_->runningModel->meshGrid);
-    QVERIFY(!view_->renderScene(QSize(32, 32)).isNull());
+    QVERIFY(!run_.view->runningModel->meshGrid);
+    QVERIFY(!run_.view->renderScene(QSize(32, 32)).isNull());
 
     // The commands that touch the grid find none and go on.
     expectDialog<MeshgridDialog>([](MeshgridDialog& d) { d.editAmplification->setText(QStringLiteral("2")); });
     QVERIFY(command("slotMeshGrid"));
-    QCOMPARE(view_->runningModel->amplification, 2.0);
+    QCOMPARE(run_.view->runningModel->amplification, 2.0);
     expectDialog<ColorDialog>([](ColorDialog& d) { d.sliderColourDepth->setValue(900); });
     QVERIFY(command("slotChangeColors"));
     expectDialog<ExcitationDialog>([](ExcitationDialog& d) { typeInto(d.lineEdit8, QStringLiteral("2")); });
     QVERIFY(command("slotExcitations"));
-    QCOMPARE(view_->runningModel->excitations[0].x, 2.0);
+    QCOMPARE(run_.view->runningModel->excitations[0].x, 2.0);
     expectDialog<ExportDialog>({});
     answerNextMessageBox(QStringLiteral("OK"));
     QVERIFY(command("slotExportMatlab"));
     QCOMPARE(modalLog().size(), 2);
     QVERIFY(modalLog().value(1).startsWith(QStringLiteral("Error !!!|")));
-    QVERIFY(!QFileInfo::exists(doc_->settings.exportfile.filename));
-    QVERIFY(!view_->renderScene(QSize(32, 32)).isNull());
+    QVERIFY(!QFileInfo::exists(run_.doc->settings.exportfile.filename));
+    QVERIFY(!run_.view->renderScene(QSize(32, 32)).isNull());
 
     // A room of a buildable size gets its grid again.
     expectDialog<PhysicsDialog>(
         [](PhysicsDialog& d) { d.tableParameters_2->item(4, 1)->setText(QStringLiteral("6")); });
     QVERIFY(command("slotPhysics"));
     QCOMPARE(modalLog().size(), 2);
-    QVERIFY(view_->runningModel->meshGrid);
-    QCOMPARE(view_->vertexCount, 16 * 16);
-    QCOMPARE(view_->runningModel->meshGrid->gradientDepth, 0.9 * 2.0);
+    QVERIFY(run_.view->runningModel->meshGrid);
+    QCOMPARE(run_.view->vertexCount, 16 * 16);
+    QCOMPARE(run_.view->runningModel->meshGrid->gradientDepth, 0.9 * 2.0);
 }
 
 void DialogCommandsGlTest::physicsDuringARun_data()
@@ -555,7 +514,7 @@ void DialogCommandsGlTest::physicsDuringARun()
     QFETCH(bool, adopted);
     QFETCH(bool, stopped);
     enterState(state);
-    const SimulationModel& running = *view_->runningModel;
+    const SimulationModel& running = *run_.view->runningModel;
     const double wave = running.wave;
 
     expectDialog<PhysicsDialog>([changes](PhysicsDialog& d) {
@@ -574,14 +533,14 @@ void DialogCommandsGlTest::physicsDuringARun()
         answer(how);
     QVERIFY(command("slotPhysics"));
     QCOMPARE(modalLog(), questions);
-    QVERIFY(doc_->isModified());
-    const SimulationModel& edited = *doc_->model;
+    QVERIFY(run_.doc->isModified());
+    const SimulationModel& edited = *run_.doc->model;
     if (changes & Boundary)
         QCOMPARE(edited.reflectionBottom, 0.8);
 
     if (stopped) {
-        QCOMPARE(view_->runState, kStopped);
-        QCOMPARE(view_->timerId, 0);
+        QCOMPARE(run_.view->runState, kStopped);
+        QCOMPARE(run_.view->timerId, 0);
         // Rebuilt from the edited model and drawn flat.
         QCOMPARE(running.shape, edited.shape);
         QCOMPARE(running.damping1Active, edited.damping1Active);
@@ -589,15 +548,15 @@ void DialogCommandsGlTest::physicsDuringARun()
         QCOMPARE(running.reflectionLeft, edited.reflectionLeft);
         QCOMPARE(running.sampleCounter, 0);
         QVERIFY(gridIsFlat());
-        QCOMPARE(view_->vertexCount, running.meshGrid->vertexCount);
+        QCOMPARE(run_.view->vertexCount, running.meshGrid->vertexCount);
         // The stopped run's file got its last block, its movie every image.
         QCOMPARE(QFileInfo(outputFile()).size(), wavSize(kTicks));
         if (state == kRecording)
             QCOMPARE(QDir(QStringLiteral("movie")).entryList(QDir::Files).size(), kTicks);
         return;
     }
-    QCOMPARE(view_->runState, state);
-    QCOMPARE(view_->timerId != 0, ticking(state));
+    QCOMPARE(run_.view->runState, state);
+    QCOMPARE(run_.view->timerId != 0, ticking(state));
     QCOMPARE(running.sampleCounter, kTicks);
     QCOMPARE(running.shape, 1);
     QVERIFY(!running.damping1Active);
@@ -612,7 +571,7 @@ void DialogCommandsGlTest::physicsDuringARun()
     QCOMPARE(running.adjust, edited.adjust);
     QCOMPARE(running.wallFeedback, adopted);
     if (state == kRunning) {
-        tick();
+        run_.tick();
         QCOMPARE(running.sampleCounter, kTicks + 1);
     }
 }
@@ -632,9 +591,9 @@ void DialogCommandsGlTest::anAdoptedBoundaryIsCoupledAsAFreshPreparation()
 {
     QFETCH(int, shape);
     QFETCH(int, discretization);
-    doc_->model->shape = shape;
-    doc_->model->discretization = discretization;
-    doc_->documentChanged(3);
+    run_.doc->model->shape = shape;
+    run_.doc->model->discretization = discretization;
+    run_.doc->documentChanged(3);
     enterState(kRunning);
 
     expectDialog<PhysicsDialog>([](PhysicsDialog& d) {
@@ -648,22 +607,22 @@ void DialogCommandsGlTest::anAdoptedBoundaryIsCoupledAsAFreshPreparation()
     answerNextMessageBox(QStringLiteral("YES"));
     QVERIFY(command("slotPhysics"));
     QCOMPARE(modalLog(), QStringList{kBoundaryQuestion});
-    const SimulationModel& running = *view_->runningModel;
+    const SimulationModel& running = *run_.view->runningModel;
     QCOMPARE(running.reflectionLeft, 0.9);
     QCOMPARE(running.reflectionRight, 0.7);
     QCOMPARE(running.reflectionTop, -0.5);
     QCOMPARE(running.reflectionBottom, 0.3);
-    QCOMPARE(view_->runState, kRunning);
+    QCOMPARE(run_.view->runState, kRunning);
     QCOMPARE(running.sampleCounter, kTicks);
 
     // The same model prepared from scratch, without the output file.
-    SimulationModel edited(*doc_->model);
+    SimulationModel edited(*run_.doc->model);
     edited.outputCount = 0;
     SimulationModel fresh;
     SimulationRun run(fresh);
     RunSettings settings;
-    settings.resolution = doc_->settings.net.resolution;
-    settings.aspectRatio = doc_->settings.net.aspectratio;
+    settings.resolution = run_.doc->settings.net.resolution;
+    settings.aspectRatio = run_.doc->settings.net.aspectratio;
     settings.threads = 1;
     QVERIFY(!run.prepare(edited, settings));
     QCOMPARE(running.harmonicCount, fresh.harmonicCount);
@@ -677,7 +636,7 @@ void DialogCommandsGlTest::anAdoptedBoundaryIsCoupledAsAFreshPreparation()
     QVERIFY(fresh.wallFeedback);
     run.close();
 
-    tick();
+    run_.tick();
     QCOMPARE(running.sampleCounter, kTicks + 1);
 }
 
@@ -709,16 +668,16 @@ void DialogCommandsGlTest::algorithmAsksDuringARun()
         ::answer(answer);
     QVERIFY(command("slotAlgorithm"));
     QCOMPARE(modalLog(), state == kStopped ? QStringList() : QStringList{kAlgorithmWarning});
-    QCOMPARE(doc_->model->maxHarmonics, 150);
-    QVERIFY(doc_->isModified());
-    const SimulationModel& running = *view_->runningModel;
+    QCOMPARE(run_.doc->model->maxHarmonics, 150);
+    QVERIFY(run_.doc->isModified());
+    const SimulationModel& running = *run_.view->runningModel;
     if (state == kStopped) {
-        QCOMPARE(view_->runState, kStopped);
+        QCOMPARE(run_.view->runState, kStopped);
         return;
     }
     if (stopped) {
-        QCOMPARE(view_->runState, kStopped);
-        QCOMPARE(view_->timerId, 0);
+        QCOMPARE(run_.view->runState, kStopped);
+        QCOMPARE(run_.view->timerId, 0);
         QCOMPARE(running.maxHarmonics, 150);
         QCOMPARE(running.sampleCounter, 0);
         QVERIFY(gridIsFlat());
@@ -728,8 +687,8 @@ void DialogCommandsGlTest::algorithmAsksDuringARun()
             QCOMPARE(QDir(QStringLiteral("movie")).entryList(QDir::Files).size(), kTicks);
         return;
     }
-    QCOMPARE(view_->runState, state);
-    QCOMPARE(view_->timerId != 0, ticking(state));
+    QCOMPARE(run_.view->runState, state);
+    QCOMPARE(run_.view->timerId != 0, ticking(state));
     QCOMPARE(running.maxHarmonics, 200);
     QCOMPARE(running.sampleCounter, kTicks);
 }
@@ -762,15 +721,15 @@ void DialogCommandsGlTest::algorithmSetsFramesPerTick()
     QFETCH(bool, newAllFrames);
     QFETCH(QString, newDownsample);
     QFETCH(int, expected);
-    doc_->settings.view.allframes = allFrames;
-    doc_->model->downsample = downsample;
-    doc_->documentChanged(3);
+    run_.doc->settings.view.allframes = allFrames;
+    run_.doc->model->downsample = downsample;
+    run_.doc->documentChanged(3);
     int counter = 0;
-    view_->framesPerTick = 7; // whatever a former run left
+    run_.view->framesPerTick = 7; // whatever a former run left
     if (running) {
-        view_->slotPlay();
-        tick();
-        counter = view_->runningModel->sampleCounter;
+        run_.view->slotPlay();
+        run_.tick();
+        counter = run_.view->runningModel->sampleCounter;
         QCOMPARE(counter, allFrames ? 1 : downsample);
     }
     expectDialog<AlgorithmDialog>([newAllFrames, newDownsample](AlgorithmDialog& d) {
@@ -781,15 +740,15 @@ void DialogCommandsGlTest::algorithmSetsFramesPerTick()
     if (running)
         answerNextMessageBox(QStringLiteral("NO"));
     QVERIFY(command("slotAlgorithm"));
-    QCOMPARE(view_->framesPerTick, expected);
-    QCOMPARE(doc_->settings.view.allframes, newAllFrames);
-    QCOMPARE(doc_->model->downsample, newDownsample.toInt());
-    QCOMPARE(view_->runningModel->downsample, newDownsample.toInt());
+    QCOMPARE(run_.view->framesPerTick, expected);
+    QCOMPARE(run_.doc->settings.view.allframes, newAllFrames);
+    QCOMPARE(run_.doc->model->downsample, newDownsample.toInt());
+    QCOMPARE(run_.view->runningModel->downsample, newDownsample.toInt());
     if (running) {
         // The run changes its pace from the next tick on.
-        QCOMPARE(view_->runState, kRunning);
-        tick();
-        QCOMPARE(view_->runningModel->sampleCounter, counter + expected);
+        QCOMPARE(run_.view->runState, kRunning);
+        run_.tick();
+        QCOMPARE(run_.view->runningModel->sampleCounter, counter + expected);
     }
 }
 
@@ -818,7 +777,7 @@ void DialogCommandsGlTest::excitationsAndOutputs()
     QFETCH(bool, accept);
     QFETCH(bool, follows);
     enterState(state);
-    const QByteArray before = doc_->contents();
+    const QByteArray before = run_.doc->contents();
     // Count 2, and the first record moved to (2, 3).
     if (outputs) {
         expectDialog<OutputDialog>(
@@ -842,22 +801,22 @@ void DialogCommandsGlTest::excitationsAndOutputs()
         QVERIFY(command("slotExcitations"));
     }
     QCOMPARE(modalLog(), QStringList());
-    QCOMPARE(view_->runState, state);
-    QCOMPARE(view_->timerId != 0, ticking(state));
+    QCOMPARE(run_.view->runState, state);
+    QCOMPARE(run_.view->timerId != 0, ticking(state));
 
-    const SimulationModel& edited = *doc_->model;
-    const SimulationModel& running = *view_->runningModel;
+    const SimulationModel& edited = *run_.doc->model;
+    const SimulationModel& running = *run_.view->runningModel;
     const auto count = [outputs](const SimulationModel& m) { return outputs ? m.outputCount : m.excitationCount; };
     const auto x = [outputs](const SimulationModel& m) { return outputs ? m.outputs[0].x : m.excitations[0].x; };
     const auto y = [outputs](const SimulationModel& m) { return outputs ? m.outputs[0].y : m.excitations[0].y; };
     const double oldX = outputs ? 3.0 : 5.0;
     const double oldY = outputs ? 4.0 : 5.0;
     if (!accept) {
-        QCOMPARE(doc_->contents(), before);
-        QVERIFY(!doc_->isModified());
+        QCOMPARE(run_.doc->contents(), before);
+        QVERIFY(!run_.doc->isModified());
         QCOMPARE(count(edited), 1);
     } else {
-        QVERIFY(doc_->isModified());
+        QVERIFY(run_.doc->isModified());
         QCOMPARE(count(edited), 2);
         QCOMPARE(x(edited), 2.0);
         QCOMPARE(y(edited), 3.0);
@@ -869,9 +828,9 @@ void DialogCommandsGlTest::excitationsAndOutputs()
     if (state != kStopped)
         QCOMPARE(running.sampleCounter, kTicks);
     if (state == kRunning && accept) {
-        view_->slotPlay();
-        QCOMPARE(count(*view_->runningModel), 2);
-        QCOMPARE(x(*view_->runningModel), 2.0);
+        run_.view->slotPlay();
+        QCOMPARE(count(*run_.view->runningModel), 2);
+        QCOMPARE(x(*run_.view->runningModel), 2.0);
     }
 }
 
@@ -890,23 +849,23 @@ void DialogCommandsGlTest::amplificationActsAtOnce()
     QFETCH(int, state);
     enterState(state);
     markGrid();
-    const QImage before = view_->renderScene(QSize(64, 48));
+    const QImage before = run_.view->renderScene(QSize(64, 48));
     expectDialog<MeshgridDialog>([](MeshgridDialog& d) { d.editAmplification->setText(QStringLiteral("2.5")); });
     QVERIFY(command("slotMeshGrid"));
     QCOMPARE(modalLog(), QStringList());
-    QCOMPARE(doc_->model->amplification, 2.5);
-    QCOMPARE(view_->runningModel->amplification, 2.5);
+    QCOMPARE(run_.doc->model->amplification, 2.5);
+    QCOMPARE(run_.view->runningModel->amplification, 2.5);
     // The colour cycle follows the height scale.
-    QCOMPARE(view_->runningModel->meshGrid->gradientDepth, doc_->settings.net.color.gradientdepth * 2.5);
+    QCOMPARE(run_.view->runningModel->meshGrid->gradientDepth, run_.doc->settings.net.color.gradientdepth * 2.5);
     QVERIFY(gridMarked());
-    QCOMPARE(view_->runState, state);
-    QCOMPARE(view_->timerId != 0, ticking(state));
+    QCOMPARE(run_.view->runState, state);
+    QCOMPARE(run_.view->timerId != 0, ticking(state));
     if (state != kStopped)
-        QCOMPARE(view_->runningModel->sampleCounter, kTicks);
-    QVERIFY(doc_->isModified());
+        QCOMPARE(run_.view->runningModel->sampleCounter, kTicks);
+    QVERIFY(run_.doc->isModified());
     // Even a paused field is drawn at its new height and in its new colours.
     if (state != kStopped)
-        QVERIFY(view_->renderScene(QSize(64, 48)) != before);
+        QVERIFY(run_.view->renderScene(QSize(64, 48)) != before);
 }
 
 void DialogCommandsGlTest::resolutionChange_data()
@@ -936,34 +895,34 @@ void DialogCommandsGlTest::resolutionChange()
         ::answer(answer);
     QVERIFY(command("slotMeshGrid"));
     QCOMPARE(modalLog(), state == kStopped ? QStringList() : QStringList{kResolutionWarning});
-    const SimulationModel& running = *view_->runningModel;
+    const SimulationModel& running = *run_.view->runningModel;
     if (taken) {
-        QCOMPARE(doc_->settings.net.resolution, 12);
-        QCOMPARE(view_->runState, kStopped);
-        QCOMPARE(view_->timerId, 0);
+        QCOMPARE(run_.doc->settings.net.resolution, 12);
+        QCOMPARE(run_.view->runState, kStopped);
+        QCOMPARE(run_.view->timerId, 0);
         QVERIFY(!gridMarked());
         QVERIFY(gridIsFlat());
         QCOMPARE(running.meshGrid->vertexCount, 24 * 24);
-        QCOMPARE(view_->vertexCount, 24 * 24);
+        QCOMPARE(run_.view->vertexCount, 24 * 24);
         QCOMPARE(running.meshVertexCount, 24 * 24);
-        QVERIFY(doc_->isModified());
+        QVERIFY(run_.doc->isModified());
         if (state != kStopped)
             QCOMPARE(QFileInfo(outputFile()).size(), wavSize(kTicks));
         if (state == kRecording)
             QTRY_COMPARE(QDir(QStringLiteral("movie")).entryList(QDir::Files).size(), kTicks);
         // The next run starts at the new resolution.
-        view_->slotPlay();
-        QCOMPARE(view_->runState, kRunning);
-        QCOMPARE(view_->vertexCount, 24 * 24);
+        run_.view->slotPlay();
+        QCOMPARE(run_.view->runState, kRunning);
+        QCOMPARE(run_.view->vertexCount, 24 * 24);
         return;
     }
-    QCOMPARE(doc_->settings.net.resolution, 8);
-    QCOMPARE(view_->runState, state);
-    QCOMPARE(view_->timerId != 0, ticking(state));
+    QCOMPARE(run_.doc->settings.net.resolution, 8);
+    QCOMPARE(run_.view->runState, state);
+    QCOMPARE(run_.view->timerId != 0, ticking(state));
     QVERIFY(gridMarked());
-    QCOMPARE(view_->vertexCount, 16 * 16);
+    QCOMPARE(run_.view->vertexCount, 16 * 16);
     QCOMPARE(running.sampleCounter, kTicks);
-    QVERIFY(!doc_->isModified());
+    QVERIFY(!run_.doc->isModified());
 }
 
 void DialogCommandsGlTest::anUnchangedResolutionNeverAsksNorRebuilds()
@@ -978,13 +937,13 @@ void DialogCommandsGlTest::anUnchangedResolutionNeverAsksNorRebuilds()
     });
     QVERIFY(command("slotMeshGrid"));
     QCOMPARE(modalLog(), QStringList());
-    QCOMPARE(doc_->settings.net.display, 0);
-    QCOMPARE(doc_->settings.view.perspective, 12.0);
-    QCOMPARE(doc_->settings.net.resolution, 8);
+    QCOMPARE(run_.doc->settings.net.display, 0);
+    QCOMPARE(run_.doc->settings.view.perspective, 12.0);
+    QCOMPARE(run_.doc->settings.net.resolution, 8);
     QVERIFY(gridMarked());
-    QCOMPARE(view_->runState, kRunning);
-    QVERIFY(view_->timerId != 0);
-    QCOMPARE(view_->runningModel->sampleCounter, kTicks);
+    QCOMPARE(run_.view->runState, kRunning);
+    QVERIFY(run_.view->timerId != 0);
+    QCOMPARE(run_.view->runningModel->sampleCounter, kTicks);
 }
 
 void DialogCommandsGlTest::theLargestResolution_data()
@@ -998,10 +957,10 @@ void DialogCommandsGlTest::theLargestResolution_data()
 void DialogCommandsGlTest::theLargestResolution()
 {
     QFETCH(int, shape);
-    doc_->model->shape = shape;
-    doc_->documentChanged(3);
+    run_.doc->model->shape = shape;
+    run_.doc->documentChanged(3);
     markGrid();
-    const int vertexCount = view_->vertexCount;
+    const int vertexCount = run_.view->vertexCount;
     int maximum = 0;
     expectDialog<MeshgridDialog>([&maximum](MeshgridDialog& d) {
         maximum = d.spinResolution->maximum();
@@ -1009,7 +968,7 @@ void DialogCommandsGlTest::theLargestResolution()
     });
     // Whether the engine can build the grid decides between taking it and refusing it.
     std::unique_ptr<MeshGrid> expected =
-        buildMeshGrid(*doc_->model, RunLimits::kMaxResolution, doc_->settings.net.aspectratio);
+        buildMeshGrid(*run_.doc->model, RunLimits::kMaxResolution, run_.doc->settings.net.aspectratio);
     const bool buildable = expected != nullptr;
     const int expectedVertices = buildable ? expected->vertexCount : 0;
     expected.reset();
@@ -1017,20 +976,20 @@ void DialogCommandsGlTest::theLargestResolution()
         answerNextMessageBox(QStringLiteral("OK"));
     QVERIFY(command("slotMeshGrid"));
     QCOMPARE(maximum, RunLimits::kMaxResolution);
-    QCOMPARE(view_->runState, kStopped);
+    QCOMPARE(run_.view->runState, kStopped);
     if (buildable) {
         QCOMPARE(modalLog(), QStringList());
-        QCOMPARE(doc_->settings.net.resolution, maximum);
-        QCOMPARE(view_->vertexCount, expectedVertices);
-        QCOMPARE(view_->runningModel->meshGrid->vertexCount, expectedVertices);
+        QCOMPARE(run_.doc->settings.net.resolution, maximum);
+        QCOMPARE(run_.view->vertexCount, expectedVertices);
+        QCOMPARE(run_.view->runningModel->meshGrid->vertexCount, expectedVertices);
     } else {
         QCOMPARE(modalLog(), QStringList{kMeshGridError});
-        QCOMPARE(doc_->settings.net.resolution, 8);
+        QCOMPARE(run_.doc->settings.net.resolution, 8);
         QVERIFY(gridMarked());
-        QCOMPARE(view_->vertexCount, vertexCount);
+        QCOMPARE(run_.view->vertexCount, vertexCount);
     }
     // The view still draws whatever it holds.
-    QVERIFY(!view_->renderScene(QSize(32, 32)).isNull());
+    QVERIFY(!run_.view->renderScene(QSize(32, 32)).isNull());
 }
 
 void DialogCommandsGlTest::aResolutionTheRoomCannotTakeIsRefused_data()
@@ -1044,13 +1003,13 @@ void DialogCommandsGlTest::aResolutionTheRoomCannotTakeIsRefused()
 {
     QFETCH(int, state);
     // A room six times as deep as wide: at resolution 2 its grid would have no column.
-    doc_->model->sizeX = 1.0;
-    doc_->model->sizeY = 6.0;
-    doc_->documentChanged(3);
-    QCOMPARE(view_->vertexCount, 2 * 16);
+    run_.doc->model->sizeX = 1.0;
+    run_.doc->model->sizeY = 6.0;
+    run_.doc->documentChanged(3);
+    QCOMPARE(run_.view->vertexCount, 2 * 16);
     enterState(state);
     markGrid();
-    const QByteArray before = doc_->contents();
+    const QByteArray before = run_.doc->contents();
     expectDialog<MeshgridDialog>([](MeshgridDialog& d) { d.spinResolution->setValue(2); });
     if (state != kStopped)
         answerNextMessageBox(QStringLiteral("YES"));
@@ -1058,13 +1017,13 @@ void DialogCommandsGlTest::aResolutionTheRoomCannotTakeIsRefused()
     QVERIFY(command("slotMeshGrid"));
     QCOMPARE(modalLog(), (state == kStopped ? QStringList{kMeshGridError}
                                             : QStringList{kResolutionWarning, kMeshGridError}));
-    QCOMPARE(doc_->settings.net.resolution, 8);
+    QCOMPARE(run_.doc->settings.net.resolution, 8);
     QVERIFY(gridMarked());
-    QCOMPARE(view_->vertexCount, 2 * 16);
-    QCOMPARE(view_->runState, kStopped);
-    QCOMPARE(view_->timerId, 0);
-    QCOMPARE(doc_->contents(), before);
-    QVERIFY(!doc_->isModified());
+    QCOMPARE(run_.view->vertexCount, 2 * 16);
+    QCOMPARE(run_.view->runState, kStopped);
+    QCOMPARE(run_.view->timerId, 0);
+    QCOMPARE(run_.doc->contents(), before);
+    QVERIFY(!run_.doc->isModified());
     // A run stopped by the question finishes its file even though the grid was refused.
     if (state != kStopped)
         QCOMPARE(QFileInfo(outputFile()).size(), wavSize(kTicks));
@@ -1075,14 +1034,14 @@ void DialogCommandsGlTest::aResolutionTheRoomCannotTakeIsRefused()
 void DialogCommandsGlTest::coloursChangeAtOnceDuringARun()
 {
     // Plain colours, so every pixel of the surface shows the mesh colour.
-    doc_->settings.net.color.gradient = 0;
-    doc_->settings.net.color.value = 0x0000FF;
-    doc_->settings.view.background.color = 0x000000;
-    doc_->settings.view.marker.excitation.active = false;
-    doc_->settings.view.marker.output.active = false;
-    doc_->documentChanged(3);
+    run_.doc->settings.net.color.gradient = 0;
+    run_.doc->settings.net.color.value = 0x0000FF;
+    run_.doc->settings.view.background.color = 0x000000;
+    run_.doc->settings.view.marker.excitation.active = false;
+    run_.doc->settings.view.marker.output.active = false;
+    run_.doc->documentChanged(3);
     enterState(kRunning);
-    const QImage before = view_->renderScene(QSize(64, 48));
+    const QImage before = run_.view->renderScene(QSize(64, 48));
     QVERIFY(!before.isNull());
     const int background = countPixels(before, qRgb(0, 0, 0));
     const int surface = countPixels(before, qRgb(0, 0, 255));
@@ -1119,44 +1078,44 @@ void DialogCommandsGlTest::coloursChangeAtOnceDuringARun()
     clickIn(&ColorDialog::buttonOk);
     QVERIFY(command("slotChangeColors"));
     QCOMPARE(modalLog(), QStringList());
-    QCOMPARE(doc_->settings.view.background.color, quint32(0x004080));
-    QCOMPARE(doc_->settings.net.color.value, quint32(0xFF0000));
-    const auto& gradient = view_->runningModel->meshGrid->gradientTable[0];
+    QCOMPARE(run_.doc->settings.view.background.color, quint32(0x004080));
+    QCOMPARE(run_.doc->settings.net.color.value, quint32(0xFF0000));
+    const auto& gradient = run_.view->runningModel->meshGrid->gradientTable[0];
     QCOMPARE(int(gradient[0]), 255);
     QCOMPARE(int(gradient[2]), 0);
-    QCOMPARE(view_->runState, kRunning);
-    QVERIFY(view_->timerId != 0);
-    QCOMPARE(view_->runningModel->sampleCounter, kTicks);
-    QVERIFY(doc_->isModified());
+    QCOMPARE(run_.view->runState, kRunning);
+    QVERIFY(run_.view->timerId != 0);
+    QCOMPARE(run_.view->runningModel->sampleCounter, kTicks);
+    QVERIFY(run_.doc->isModified());
 
     // The same picture in the new colours.
-    const QImage after = view_->renderScene(QSize(64, 48));
+    const QImage after = run_.view->renderScene(QSize(64, 48));
     QCOMPARE(countPixels(after, qRgb(0, 64, 128)), background);
     QCOMPARE(countPixels(after, qRgb(255, 0, 0)), surface);
 }
 
 void DialogCommandsGlTest::markersFollowAtOnceDuringARun()
 {
-    doc_->settings.net.color.value = 0x0000FF;
-    doc_->settings.net.color.gradient = 0;
-    doc_->settings.view.angle.x = -60;
-    doc_->settings.view.marker.height = 3.0;
-    doc_->documentChanged(3);
+    run_.doc->settings.net.color.value = 0x0000FF;
+    run_.doc->settings.net.color.gradient = 0;
+    run_.doc->settings.view.angle.x = -60;
+    run_.doc->settings.view.marker.height = 3.0;
+    run_.doc->documentChanged(3);
     enterState(kRunning);
     const QRgb red = qRgb(255, 0, 0);
-    const int thin = countPixels(view_->renderScene(QSize(200, 200)), red);
+    const int thin = countPixels(run_.view->renderScene(QSize(200, 200)), red);
 
     expectDialog<ExcitationPosition>([](ExcitationPosition& d) { d.lineRadius->setText(QStringLiteral("1")); });
     QVERIFY(command("slotExcitationPositions"));
     QCOMPARE(modalLog(), QStringList());
-    QCOMPARE(doc_->settings.view.marker.radius, 1.0);
+    QCOMPARE(run_.doc->settings.view.marker.radius, 1.0);
     for (int i = 0; i < 8; ++i)
-        QVERIFY(std::abs(std::hypot(view_->rodX[i], view_->rodY[i]) - 1.0) < 1e-9);
-    QVERIFY(std::abs(view_->rodX[2] - 1.0) < 1e-9);
-    QVERIFY(std::abs(view_->rodY[0] - 1.0) < 1e-9);
-    QCOMPARE(view_->runState, kRunning);
-    QVERIFY(view_->timerId != 0);
-    QVERIFY(countPixels(view_->renderScene(QSize(200, 200)), red) > thin);
+        QVERIFY(std::abs(std::hypot(run_.view->rodX[i], run_.view->rodY[i]) - 1.0) < 1e-9);
+    QVERIFY(std::abs(run_.view->rodX[2] - 1.0) < 1e-9);
+    QVERIFY(std::abs(run_.view->rodY[0] - 1.0) < 1e-9);
+    QCOMPARE(run_.view->runState, kRunning);
+    QVERIFY(run_.view->timerId != 0);
+    QVERIFY(countPixels(run_.view->renderScene(QSize(200, 200)), red) > thin);
 
     // Without rods no red is left.
     expectDialog<ExcitationPosition>([](ExcitationPosition& d) {
@@ -1164,9 +1123,9 @@ void DialogCommandsGlTest::markersFollowAtOnceDuringARun()
         d.checkOutMark->setChecked(false);
     });
     QVERIFY(command("slotExcitationPositions"));
-    QVERIFY(!doc_->settings.view.marker.excitation.active);
-    QCOMPARE(countPixels(view_->renderScene(QSize(200, 200)), red), 0);
-    QVERIFY(doc_->isModified());
+    QVERIFY(!run_.doc->settings.view.marker.excitation.active);
+    QCOMPARE(countPixels(run_.view->renderScene(QSize(200, 200)), red), 0);
+    QVERIFY(run_.doc->isModified());
 }
 
 void DialogCommandsGlTest::statusTimeLabelChangesAtOnce_data()
@@ -1187,17 +1146,17 @@ void DialogCommandsGlTest::statusTimeLabelChangesAtOnce()
     QFETCH(int, unit);
     QFETCH(QString, text);
     enterState(kPaused);
-    QCOMPARE(view_->labelTime->text(), QStringLiteral(" 0.000 sec. "));
+    QCOMPARE(run_.view->labelTime->text(), QStringLiteral(" 0.000 sec. "));
     expectDialog<StatusTimeDialog>([display, unit](StatusTimeDialog& d) {
         d.comboTime->setCurrentIndex(display);
         d.comboUnit->setCurrentIndex(unit);
     });
     QVERIFY(command("slotStatusTimeDialog"));
-    QCOMPARE(view_->labelTime->text(), text);
-    QCOMPARE(doc_->settings.view.time.display, display);
-    QCOMPARE(doc_->settings.view.time.unit, unit);
-    QCOMPARE(view_->runState, kPaused);
-    QVERIFY(doc_->isModified());
+    QCOMPARE(run_.view->labelTime->text(), text);
+    QCOMPARE(run_.doc->settings.view.time.display, display);
+    QCOMPARE(run_.doc->settings.view.time.unit, unit);
+    QCOMPARE(run_.view->runState, kPaused);
+    QVERIFY(run_.doc->isModified());
 }
 
 void DialogCommandsGlTest::movieOptionsAreStored()
@@ -1216,7 +1175,7 @@ void DialogCommandsGlTest::movieOptionsAreStored()
     });
     QVERIFY(command("slotMovieOptions"));
     QCOMPARE(modalLog(), QStringList());
-    const auto& movie = doc_->settings.movie;
+    const auto& movie = run_.doc->settings.movie;
     QCOMPARE(movie.filename, QStringLiteral("frames"));
     QCOMPARE(movie.format, QStringLiteral("BMP"));
     QCOMPARE(movie.quality, 70);
@@ -1225,9 +1184,9 @@ void DialogCommandsGlTest::movieOptionsAreStored()
     QVERIFY(!movie.resize);
     QVERIFY(movie.color.active);
     QCOMPARE(movie.color.bpp, 16);
-    QCOMPARE(view_->runState, kRunning);
-    QVERIFY(view_->timerId != 0);
-    QVERIFY(doc_->isModified());
+    QCOMPARE(run_.view->runState, kRunning);
+    QVERIFY(run_.view->timerId != 0);
+    QVERIFY(run_.doc->isModified());
 }
 
 // ---- Matlab export ----
@@ -1247,7 +1206,7 @@ void DialogCommandsGlTest::exportWithoutAPreparedRunWritesNothing()
         expectDialog<AlgorithmDialog>([](AlgorithmDialog& d) { d.editMaxNumber->setText(QStringLiteral("150")); });
         answerNextMessageBox(QStringLiteral("YES"));
         QVERIFY(command("slotAlgorithm"));
-        QCOMPARE(view_->runState, kStopped);
+        QCOMPARE(run_.view->runState, kStopped);
         clearModalLog();
     }
     expectDialog<ExportDialog>([](ExportDialog& d) { d.lineEdit1->setText(QStringLiteral("field.m")); });
@@ -1257,7 +1216,7 @@ void DialogCommandsGlTest::exportWithoutAPreparedRunWritesNothing()
     QVERIFY(modalLog().value(0).startsWith(QStringLiteral("Error !!!|")));
     QVERIFY(!QFileInfo::exists(QStringLiteral("field.m")));
     // The choices are kept all the same.
-    QCOMPARE(doc_->settings.exportfile.filename, QStringLiteral("field.m"));
+    QCOMPARE(run_.doc->settings.exportfile.filename, QStringLiteral("field.m"));
 }
 
 void DialogCommandsGlTest::exportWritesTheFieldOfTheRun_data()
@@ -1282,9 +1241,9 @@ void DialogCommandsGlTest::exportWritesTheFieldOfTheRun()
     QVERIFY(command("slotExportMatlab"));
     QCOMPARE(modalLog(), QStringList());
     // The run goes on where it stood.
-    QCOMPARE(view_->runState, kRunning);
-    QVERIFY(view_->timerId != 0);
-    QCOMPARE(view_->runningModel->sampleCounter, kTicks);
+    QCOMPARE(run_.view->runState, kRunning);
+    QVERIFY(run_.view->timerId != 0);
+    QCOMPARE(run_.view->runningModel->sampleCounter, kTicks);
 
     QStringList lines = fileLines(QStringLiteral("field.m"));
     QCOMPARE(lines.value(lines.size() - 1), QString()); // the last line ends with a line feed
@@ -1302,7 +1261,7 @@ void DialogCommandsGlTest::exportWritesTheFieldOfTheRun()
     QCOMPARE(lines.value(at), QStringLiteral("[x1_wf,x2_wf] = meshgrid( (0:15), (0:15));"));
     QCOMPARE(lines.value(at + 1), QStringLiteral("x1_wf = x1_wf*6/15;"));
     QCOMPARE(lines.value(at + 2), QStringLiteral("x2_wf = x2_wf*6/15;"));
-    const SimulationModel& running = *view_->runningModel;
+    const SimulationModel& running = *run_.view->runningModel;
     bool anyValue = false;
     for (int r = 0; r < 16; ++r) {
         QString line = lines.value(at + 3 + r);
@@ -1359,13 +1318,13 @@ void DialogCommandsGlTest::anExistingFileIsOverwrittenOnlyAfterYes()
         QVERIFY(bytes.startsWith(QByteArray(72, '%') + "\n"));
     else
         QCOMPARE(bytes, QByteArray("old\n"));
-    QCOMPARE(view_->runState, kPaused);
+    QCOMPARE(run_.view->runState, kPaused);
 }
 
 void DialogCommandsGlTest::aTriangleExportMarksTheOutsideAsNaN()
 {
-    doc_->model->shape = 3;
-    doc_->documentChanged(3);
+    run_.doc->model->shape = 3;
+    run_.doc->documentChanged(3);
     enterState(kRunning);
     expectDialog<ExportDialog>([](ExportDialog& d) {
         d.lineEdit1->setText(QStringLiteral("triangle.m"));
@@ -1388,8 +1347,8 @@ void DialogCommandsGlTest::aTriangleExportMarksTheOutsideAsNaN()
 
 void DialogCommandsGlTest::aCircleExportWritesItsRings()
 {
-    doc_->model->shape = 2;
-    doc_->documentChanged(3);
+    run_.doc->model->shape = 2;
+    run_.doc->documentChanged(3);
     enterState(kPaused);
     expectDialog<ExportDialog>([](ExportDialog& d) { d.lineEdit1->setText(QStringLiteral("circle.m")); });
     QVERIFY(command("slotExportMatlab"));
@@ -1404,14 +1363,14 @@ void DialogCommandsGlTest::aCircleExportWritesItsRings()
     const qsizetype to = text.indexOf(QStringLiteral("]'"), from);
     QVERIFY(to > from);
     const QString values = text.mid(from + 8, to - from - 8).remove(QStringLiteral("...")).simplified();
-    QCOMPARE(values.split(u' ').size(), qsizetype(view_->runningModel->meshGrid->vertexCount));
+    QCOMPARE(values.split(u' ').size(), qsizetype(run_.view->runningModel->meshGrid->vertexCount));
     QVERIFY(!values.contains(QStringLiteral("nan"), Qt::CaseInsensitive));
 }
 
 void DialogCommandsGlTest::anUnwritableExportFileIsReported()
 {
     enterState(kRunning);
-    const QString name = dir_->filePath(QStringLiteral("missing/field.m"));
+    const QString name = run_.dir->filePath(QStringLiteral("missing/field.m"));
     expectDialog<ExportDialog>([name](ExportDialog& d) { d.lineEdit1->setText(name); });
     answerNextMessageBox(QStringLiteral("OK"));
     QVERIFY(command("slotExportMatlab"));
@@ -1419,8 +1378,8 @@ void DialogCommandsGlTest::anUnwritableExportFileIsReported()
     QVERIFY(modalLog().value(0).startsWith(QStringLiteral("Error !!!|")));
     QVERIFY(modalLog().value(0).contains(name));
     QVERIFY(!QFileInfo::exists(name));
-    QCOMPARE(view_->runState, kRunning);
-    QVERIFY(view_->timerId != 0);
+    QCOMPARE(run_.view->runState, kRunning);
+    QVERIFY(run_.view->timerId != 0);
 }
 
 QTEST_MAIN(DialogCommandsGlTest)

@@ -7,6 +7,7 @@
 #include "Mero3KDoc.h"
 #include "Mero3KView.h"
 #include "SimulationModel.h"
+#include "SmallRun.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,62 +55,20 @@ private slots:
     void aRunThatCannotBePreparedNamesTheReason();
 
 private:
-    // A small model that prepares in a moment: resolution 8, few harmonics,
-    // one output point whose file goes to the temporary directory.
-    void makeSmallModel();
-    void tick(int count = 1);
-    Mero3KView* view() const { return view_; }
+    Mero3KView* view() const { return run_.view; }
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<QWidget> top_;
-    std::unique_ptr<Mero3KDoc> doc_;
-    Mero3KView* view_ = nullptr;
+    SmallRun run_;
 };
 
 void ViewRunGlTest::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    QDir::setCurrent(dir_->path());
-    doc_ = std::make_unique<Mero3KDoc>();
-    top_ = std::make_unique<QWidget>();
-    top_->resize(320, 240);
-    view_ = new Mero3KView(top_.get(), doc_.get());
-    view_->resize(320, 240);
-    doc_->reset();
-    makeSmallModel();
-    top_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(top_.get()));
-    clearModalLog();
+    QVERIFY(run_.open());
 }
 
 void ViewRunGlTest::cleanup()
 {
     QVERIFY(allModalsHandled());
-    top_.reset();
-    doc_.reset();
-    QDir::setCurrent(QStringLiteral("/"));
-    dir_.reset();
-}
-
-void ViewRunGlTest::makeSmallModel()
-{
-    doc_->settings.net.resolution = 8;
-    SimulationModel& model = *doc_->model;
-    model.maxHarmonics = 200;
-    model.outputCount = 1;
-    model.outputs[0].fileName = dir_->filePath(QStringLiteral("out.wav")).toStdString();
-    model.outputs[0].x = 3.0;
-    model.outputs[0].y = 4.0;
-    doc_->documentChanged(3);
-}
-
-void ViewRunGlTest::tick(int count)
-{
-    for (int i = 0; i < count; ++i) {
-        QTimerEvent event(view()->timerId);
-        QCoreApplication::sendEvent(view(), &event);
-    }
+    run_.close();
 }
 
 void ViewRunGlTest::playPauseAndRecordFollowTheStateTable()
@@ -118,7 +77,7 @@ void ViewRunGlTest::playPauseAndRecordFollowTheStateTable()
     QCOMPARE(view()->runState, int(Mero3KView::Running));
     QVERIFY(view()->timerId != 0);
     QCOMPARE(view()->imageCounter, 0);
-    tick(3);
+    run_.tick(3);
     const int counter = view()->runningModel->sampleCounter;
     QCOMPARE(counter, 3);
 
@@ -130,7 +89,7 @@ void ViewRunGlTest::playPauseAndRecordFollowTheStateTable()
     QCOMPARE(view()->runState, int(Mero3KView::Running));
     QVERIFY(view()->timerId != 0);
     QCOMPARE(view()->runningModel->sampleCounter, counter);
-    tick();
+    run_.tick();
     QCOMPARE(view()->runningModel->sampleCounter, counter + 1);
 
     // Record starts a new run from the beginning.
@@ -140,7 +99,7 @@ void ViewRunGlTest::playPauseAndRecordFollowTheStateTable()
     QCOMPARE(view()->runState, int(Mero3KView::Recording));
     QCOMPARE(view()->imageCounter, 1);
     QCOMPARE(view()->runningModel->sampleCounter, 0);
-    tick(2);
+    run_.tick(2);
     QCOMPARE(view()->imageCounter, 3);
 
     // Play while recording: a new run that does not record.
@@ -170,7 +129,7 @@ void ViewRunGlTest::pauseWhileStoppedDoesNothing()
 void ViewRunGlTest::recordingAsksFirstAndADeclinedQuestionKeepsTheRun()
 {
     view()->slotPlay();
-    tick(2);
+    run_.tick(2);
     answerNextMessageBox(QStringLiteral("NO"));
     QMetaObject::invokeMethod(view(), "slotRecord");
     QCOMPARE(modalLog().value(0), QStringLiteral("Question ?|Create set of images in the directory\n\"movie\" ?"));
@@ -208,11 +167,11 @@ void ViewRunGlTest::framesPerTick()
     QFETCH(bool, allFrames);
     QFETCH(int, downsample);
     QFETCH(int, expected);
-    doc_->settings.view.allframes = allFrames;
-    doc_->model->downsample = downsample;
+    run_.doc->settings.view.allframes = allFrames;
+    run_.doc->model->downsample = downsample;
     view()->slotPlay();
     QCOMPARE(view()->framesPerTick, expected);
-    tick(2);
+    run_.tick(2);
     QCOMPARE(view()->runningModel->sampleCounter, 2 * expected);
     QCOMPARE(view()->imageCounter, 2);
 }
@@ -221,10 +180,10 @@ void ViewRunGlTest::theFrameLimitClosesTheWindowInTheTickOfTheLimit()
 {
     view()->frameLimit = 5;
     view()->slotPlay();
-    tick(4);
-    QVERIFY(top_->isVisible());
-    tick();
-    QVERIFY(!top_->isVisible());
+    run_.tick(4);
+    QVERIFY(run_.top->isVisible());
+    run_.tick();
+    QVERIFY(!run_.top->isVisible());
     QVERIFY(view()->closingAtFrameLimit);
     QCOMPARE(view()->runningModel->sampleCounter, 5);
 }
@@ -248,8 +207,8 @@ void ViewRunGlTest::statusTime()
     QFETCH(int, display);
     QFETCH(int, unit);
     QFETCH(QString, text);
-    doc_->settings.view.time.display = display;
-    doc_->settings.view.time.unit = unit;
+    run_.doc->settings.view.time.display = display;
+    run_.doc->settings.view.time.unit = unit;
     view()->runningModel->sampleCounter = 22050;
     view()->runningModel->samplePeriod = 1.0 / 22050;
     view()->imageCounter = 4;
@@ -260,22 +219,22 @@ void ViewRunGlTest::statusTime()
 void ViewRunGlTest::statusTimeIsNotRewrittenWhenSwitchedOff()
 {
     view()->slotPlay();
-    tick();
+    run_.tick();
     QCOMPARE(view()->labelTime->text(), QStringLiteral(" 0.000 sec. "));
-    doc_->settings.view.time.display = 0;
+    run_.doc->settings.view.time.display = 0;
     view()->labelTime->setText(QStringLiteral("kept"));
-    tick(3);
+    run_.tick(3);
     QCOMPARE(view()->labelTime->text(), QStringLiteral("kept"));
 }
 
 void ViewRunGlTest::movieImagesAreNumberedFromOne()
 {
-    doc_->settings.movie.size = {64, 48};
+    run_.doc->settings.movie.size = {64, 48};
     answerNextMessageBox(QStringLiteral("YES"));
     answerNextMessageBox(QStringLiteral("YES"));
     QMetaObject::invokeMethod(view(), "slotRecord");
-    QCOMPARE(doc_->settings.movie.filename, QStringLiteral("movie/"));
-    tick(3);
+    QCOMPARE(run_.doc->settings.movie.filename, QStringLiteral("movie/"));
+    run_.tick(3);
     QMetaObject::invokeMethod(view(), "slotPause"); // writes what is queued
     const QStringList images = QDir(QStringLiteral("movie")).entryList(QDir::Files, QDir::Name);
     // The first image shows the state the recording started in, each tick
@@ -289,13 +248,13 @@ void ViewRunGlTest::aMovieImageIsThePictureRenderSceneDraws()
 {
     // The writer's thread turns the read-back picture upright and drops its
     // alpha: the file must hold what renderScene gives for the same state.
-    doc_->settings.movie.size = {64, 48};
+    run_.doc->settings.movie.size = {64, 48};
     answerNextMessageBox(QStringLiteral("YES"));
     answerNextMessageBox(QStringLiteral("YES"));
     QMetaObject::invokeMethod(view(), "slotRecord");
-    tick(4);
+    run_.tick(4);
     const QImage expected = view()->renderScene(QSize(64, 48));
-    tick(); // image 5 shows the state after four ticks
+    run_.tick(); // image 5 shows the state after four ticks
     QMetaObject::invokeMethod(view(), "slotPause"); // writes what is queued
     QCOMPARE(expected.format(), QImage::Format_RGB32);
     QSet<QRgb> colours;
@@ -330,8 +289,8 @@ void ViewRunGlTest::movieFileNames()
     QFETCH(int, counter);
     QFETCH(QString, image);
     QFETCH(QString, screenshot);
-    doc_->settings.movie.filename = directory;
-    doc_->settings.movie.format = format;
+    run_.doc->settings.movie.filename = directory;
+    run_.doc->settings.movie.format = format;
     QCOMPARE(QDir::cleanPath(view()->movieImageName(counter)), QDir::cleanPath(image));
     QCOMPARE(QDir::cleanPath(view()->screenshotName()), QDir::cleanPath(screenshot));
 }
@@ -339,13 +298,13 @@ void ViewRunGlTest::movieFileNames()
 void ViewRunGlTest::aMovieImageThatCannotBeWrittenEndsTheRecordingOnce()
 {
     QVERIFY(QDir().mkdir(QStringLiteral("movie")));
-    doc_->settings.movie.format = QStringLiteral("NOSUCHFORMAT");
-    doc_->settings.movie.size = {32, 32};
+    run_.doc->settings.movie.format = QStringLiteral("NOSUCHFORMAT");
+    run_.doc->settings.movie.size = {32, 32};
     answerNextMessageBox(QStringLiteral("YES"));
     QMetaObject::invokeMethod(view(), "slotRecord");
     QCOMPARE(view()->runState, int(Mero3KView::Recording));
     answerNextMessageBox(QStringLiteral("OK"));
-    tick(3);
+    run_.tick(3);
     QTRY_COMPARE(view()->runState, int(Mero3KView::Paused));
     QTRY_VERIFY(allModalsHandled());
     QCOMPARE(modalLog().size(), 2);
@@ -367,8 +326,8 @@ void ViewRunGlTest::screenshotSize()
 {
     QFETCH(bool, resize);
     QFETCH(QSize, expected);
-    doc_->settings.movie.resize = resize;
-    doc_->settings.movie.size = {200, 100};
+    run_.doc->settings.movie.resize = resize;
+    run_.doc->settings.movie.size = {200, 100};
     QVERIFY(QDir().mkdir(QStringLiteral("movie")));
     answerNextMessageBox(QStringLiteral("Okay"));
     QMetaObject::invokeMethod(view(), "slotScreenShot");
@@ -381,7 +340,7 @@ void ViewRunGlTest::screenshotSize()
 void ViewRunGlTest::aFailedScreenshotSaysSo()
 {
     QVERIFY(QDir().mkdir(QStringLiteral("movie")));
-    doc_->settings.movie.format = QStringLiteral("NOSUCHFORMAT");
+    run_.doc->settings.movie.format = QStringLiteral("NOSUCHFORMAT");
     answerNextMessageBox(QStringLiteral("OK"));
     QMetaObject::invokeMethod(view(), "slotScreenShot");
     QCOMPARE(modalLog().size(), 1);
@@ -397,17 +356,17 @@ void ViewRunGlTest::aMovieDirectoryThatIsAFileIsRefused()
     answerNextMessageBox(QStringLiteral("OK"));
     QMetaObject::invokeMethod(view(), "slotScreenShot");
     QCOMPARE(modalLog().value(0), QStringLiteral("Error !!!|The given path: movie\n is not a directory !"));
-    QCOMPARE(doc_->settings.movie.filename, QStringLiteral("movie"));
+    QCOMPARE(run_.doc->settings.movie.filename, QStringLiteral("movie"));
 }
 
 void ViewRunGlTest::printingWritesTheFieldToAPdf()
 {
     view()->slotPlay();
-    tick(5);
+    run_.tick(5);
     QPrinter printer(QPrinter::PrinterResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setResolution(72);
-    const QString pdf = dir_->filePath(QStringLiteral("field.pdf"));
+    const QString pdf = run_.dir->filePath(QStringLiteral("field.pdf"));
     printer.setOutputFileName(pdf);
     QVERIFY(view()->printFieldTo(printer));
     QFile file(pdf);
@@ -422,12 +381,12 @@ void ViewRunGlTest::printingWritesTheFieldToAPdf()
 void ViewRunGlTest::aNewDocumentStopsTheRunAndFinishesItsFiles()
 {
     view()->slotPlay();
-    tick(10);
-    doc_->reset();
+    run_.tick(10);
+    run_.doc->reset();
     QCOMPARE(view()->runState, int(Mero3KView::Stopped));
     QCOMPARE(view()->timerId, 0);
     // The file is complete: a WAV header and the ten samples.
-    QFile wav(dir_->filePath(QStringLiteral("out.wav")));
+    QFile wav(run_.dir->filePath(QStringLiteral("out.wav")));
     QVERIFY(wav.open(QIODevice::ReadOnly));
     QCOMPARE(wav.size(), qint64(44 + 10 * 2));
     QVERIFY(view()->runningModel);
@@ -436,7 +395,7 @@ void ViewRunGlTest::aNewDocumentStopsTheRunAndFinishesItsFiles()
 
 void ViewRunGlTest::aRunThatCannotBePreparedNamesTheReason()
 {
-    doc_->model->outputs[0].fileName = "/no/such/directory/out.wav";
+    run_.doc->model->outputs[0].fileName = "/no/such/directory/out.wav";
     answerNextMessageBox(QStringLiteral("OK"));
     answerNextMessageBox(QStringLiteral("OK"));
     view()->slotPlay();

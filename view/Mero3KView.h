@@ -60,7 +60,7 @@ public:
     bool closingAtFrameLimit = false;
 
     /// Builds the run (copy, mesh grid, preparation, sources, outputs): 0, or
-    /// -1 after the reason was shown.
+    /// -1 after the reason and "Meshgrid could not be generated !" were shown.
     int prepareRun();
     /// Starts the 50 ms timer: 0, or -1 after "Timer could not be started !".
     int startSimulationTimer();
@@ -183,6 +183,5 @@ private:
     std::unique_ptr<MovieWriter> movieWriter_;
     std::unique_ptr<QOpenGLFramebufferObject> captureBuffer_;
     unsigned int gradientTexture_ = 0;
-    QString lastRunFailure_;
     bool movieFailed_ = false;
 };

@@ -91,10 +91,9 @@ int Mero3KView::prepareRun()
     applyColourSettings();
     computeRodOctagon();
     if (failure) {
-        lastRunFailure_ = QString::fromStdString(failure.message);
+        showRunFailure(QString::fromStdString(failure.message));
         return -1;
     }
-    lastRunFailure_.clear();
     updateStatusTime();
     return 0;
 }
@@ -107,7 +106,6 @@ void Mero3KView::slotPlay()
     finishMovie();
     runState = Running;
     if (prepareRun() != 0) {
-        showRunFailure(lastRunFailure_);
         runState = Stopped;
         update();
         return;
@@ -164,7 +162,6 @@ void Mero3KView::slotRecord()
         return;
     }
     if (prepareRun() != 0) {
-        showRunFailure(lastRunFailure_);
         runState = Stopped;
         update();
         return;

@@ -190,13 +190,12 @@ void choiceCase(benchmark::State& state, Room room, bool reference)
     state.counters["harmonics"] = model.harmonicCount;
 }
 
-void synthesizeCase(benchmark::State& state, Room room, bool reference)
+// Synthesis has one code path, through the tables prepare made.
+void synthesizeCase(benchmark::State& state, Room room)
 {
     SimulationModel& model = prepared(room);
-    model.referenceKernels = reference;
     for (auto _ : state)
         model.synthesize();
-    model.referenceKernels = false;
 }
 
 // A whole run, as mero3k-render makes it: the default room with one output
@@ -304,9 +303,8 @@ void registerCases()
     useRealTime(benchmark::RegisterBenchmark("prepare_room/fast", prepareCase, Room::Free, false, true));
     useRealTime(benchmark::RegisterBenchmark("prepare_room/fast_without_wisdom", prepareCase, Room::Free, false, false));
     for (Room room : {Room::Free, Room::Circle, Room::Triangle}) {
-        const std::string base = std::string("synthesize_") + roomName(room);
-        useRealTime(benchmark::RegisterBenchmark((base + "/reference").c_str(), synthesizeCase, room, true));
-        useRealTime(benchmark::RegisterBenchmark((base + "/fast").c_str(), synthesizeCase, room, false));
+        const std::string name = std::string("synthesize_") + roomName(room);
+        useRealTime(benchmark::RegisterBenchmark(name.c_str(), synthesizeCase, room));
     }
     for (int threads : {1, 2})
         useRealTime(benchmark::RegisterBenchmark(("render_room/threads:" + std::to_string(threads)).c_str(),

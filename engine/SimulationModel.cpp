@@ -41,6 +41,7 @@ void SimulationModel::releasePrepared()
     ringIn.reset();
     ringOut.reset();
     ringLengths = nullptr;
+    synthesisTables.clear();
     if (stepEngine)
         stepEngine->clear();
 

@@ -6,6 +6,7 @@
 #include "MeshGrid.h"
 #include "ModelCodes.h"
 #include "OutputPoint.h"
+#include "SynthesisTables.h"
 
 #include <memory>
 #include <vector>
@@ -179,7 +180,7 @@ public:
 
     // ---- Run options (neither copied nor stored) ----
     /// Run the straightforward code: per-sample step, the harmonics choice
-    /// by a scan of all rows, synthesis without prepared tables.
+    /// by a scan of all rows.
     bool referenceKernels = false;
     /// Instruction set of the fast kernels: -1 the best the processor has,
     /// 0 baseline x86-64, 1 AVX2 with FMA, 2 AVX-512. Read by prepare.
@@ -238,11 +239,6 @@ private:
     // ---- Field synthesis ----
     void synthesizeGrid();
     void synthesizeRings();
-    void synthesizeGridReference();
-    void synthesizeRingsReference();
-    // Both ring syntheses start from cleared buffers and the centre: the sum of ring 0.
-    void clearRingsAndDrawCentre(int count);
-    void synthesizeReference();
 
     void releasePrepared();
     void releaseResonators();
@@ -250,6 +246,9 @@ private:
     // Last part of prepare: transform buffers and plans; -1 when they cannot be made.
     int setUpFieldTransform();
     int setUpRingTransforms();
+
+    // Made with the transforms at the end of prepare.
+    SynthesisTables synthesisTables;
 
     std::unique_ptr<StepEngine> stepEngine;
     int requestedThreads = 0;

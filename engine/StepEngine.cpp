@@ -69,9 +69,6 @@ void StepEngine::clear()
     energyPartials_ = {};
     wallPartials_ = {};
     scratch_.clear();
-    fieldIndex.clear();
-    fieldFactor.clear();
-    ringBins.clear();
 }
 
 void StepEngine::sizeScratch()
@@ -244,40 +241,6 @@ bool StepEngine::build(SimulationModel& model)
     energyFrames_.assign(static_cast<size_t>(energySlots_), 0);
     silence_.assign(static_cast<size_t>(blockFrames_), 0);
     sizeScratch();
-
-    // Synthesis tables.
-    if (shape_ == RoomShape::kCircle) {
-        const int* lengths = model.ringLengths;
-        if (lengths && model.ringPlanCount > 0 && lengths[1] > 0) {
-            for (int q = 0; q < model.ringPlanCount; ++q) {
-                const int L = lengths[1] << q;
-                std::vector<int> bins(static_cast<size_t>(N));
-                for (int h = 0; h < N; ++h)
-                    bins[static_cast<size_t>(h)] = model.harmonics[static_cast<size_t>(h)].m % L;
-                ringBins.push_back(std::move(bins));
-            }
-        }
-    } else {
-        const int C = model.fieldColumns;
-        const int Rr = model.fieldRows;
-        fieldColumns = C;
-        fieldRows = Rr;
-        fieldIndex.assign(static_cast<size_t>(N), -1);
-        fieldFactor.assign(static_cast<size_t>(N), 0.0);
-        for (int h = 0; h < N; ++h) {
-            const int m = model.harmonics[static_cast<size_t>(h)].m;
-            const int n = model.harmonics[static_cast<size_t>(h)].n;
-            if (n >= C || m >= Rr || n < 0 || m < 0)
-                continue;
-            double factor = 1.0;
-            if (n == C - 1)
-                factor *= 2.0;
-            if (m == Rr - 1)
-                factor *= 2.0;
-            fieldIndex[static_cast<size_t>(h)] = m * C + n;
-            fieldFactor[static_cast<size_t>(h)] = factor;
-        }
-    }
 
     model_ = &model;
     ready_ = true;

@@ -38,14 +38,6 @@ public:
     void step(SimulationModel& model, const double* inputs);
     void stepBlock(SimulationModel& model, const double* inputs, const unsigned char* delivering, int frames);
 
-    // Synthesis tables: where each harmonic goes in the 2-D transform (−1:
-    // not drawn) and with which factor; per ring plan, each harmonic's bin.
-    std::vector<int> fieldIndex;
-    std::vector<double> fieldFactor;
-    int fieldColumns = 0;
-    int fieldRows = 0;
-    std::vector<std::vector<int>> ringBins;
-
 private:
     struct Item {
         int task;  // 0 the model's bank, 1 the ring-free bank of a circle

@@ -5,7 +5,6 @@
 #include "FftwWisdom.h"
 #include "ModelCodes.h"
 #include "SimulationModel.h"
-#include "StepEngine.h"
 
 #include <algorithm>
 
@@ -18,6 +17,7 @@ int SimulationModel::setUpFieldTransform()
     meshColumns = fieldColumns = columns;
     meshRows = fieldRows = rows;
 
+    synthesisTables.clear();
     fieldPlan.reset();
     fieldIn.reset();
     fieldOut.reset();
@@ -36,11 +36,14 @@ int SimulationModel::setUpFieldTransform()
     // must read 0.
     std::fill_n(fieldIn.data(), size, 0.0);
     std::fill_n(fieldOut.data(), size, 0.0);
+    const int count = std::min({harmonicCount, static_cast<int>(harmonics.size()), resonatorCount()});
+    synthesisTables.buildGrid(harmonics, count, columns, rows);
     return 0;
 }
 
 int SimulationModel::setUpRingTransforms()
 {
+    synthesisTables.clear();
     ringPlans.clear();
     ringPlanCount = 0;
     ringIn.reset();
@@ -80,33 +83,29 @@ int SimulationModel::setUpRingTransforms()
         ringIn[i][0] = ringIn[i][1] = 0.0;
         ringOut[i][0] = ringOut[i][1] = 0.0;
     }
+    const int count = std::min(harmonicCount, static_cast<int>(harmonics.size()));
+    synthesisTables.buildRings(harmonics, count, ringLengths[1], ringPlanCount);
     return setUpCircularOutputs();
 }
 
-void SimulationModel::synthesizeGridReference()
+void SimulationModel::synthesizeGrid()
 {
     const int C = fieldColumns;
     const int Rr = fieldRows;
-    if (!fieldPlan || meshGrid->columns != C || meshGrid->rows != Rr
-        || fieldIn.size() < static_cast<size_t>(C) * static_cast<size_t>(Rr))
+    const int count = std::min({harmonicCount, static_cast<int>(harmonics.size()), resonatorCount()});
+    const SynthesisTables& tables = synthesisTables;
+    if (!fieldPlan || meshGrid->columns != C || meshGrid->rows != Rr || tables.fieldColumns != C
+        || tables.fieldRows != Rr || fieldIn.size() < static_cast<size_t>(C) * static_cast<size_t>(Rr)
+        || static_cast<int>(tables.fieldIndex.size()) != count)
         return;
 
-    const int count = std::min({harmonicCount, static_cast<int>(harmonics.size()), resonatorCount()});
     double* in = fieldIn.data();
+    const int* index = tables.fieldIndex.data();
+    const double* factor = tables.fieldFactor.data();
+    const double* value = state.data();
     for (int h = 0; h < count; ++h) {
-        const Harmonic& harmonic = harmonics[static_cast<size_t>(h)];
-        const int m = harmonic.m;
-        const int n = harmonic.n;
-        if (n >= C || m >= Rr || n < 0 || m < 0)
-            continue;
-        // The transform weighs end terms once and inner terms twice; the
-        // highest drawn order must count twice like the other orders above 0.
-        double factor = 1.0;
-        if (n == C - 1)
-            factor *= 2.0;
-        if (m == Rr - 1)
-            factor *= 2.0;
-        in[static_cast<size_t>(m) * C + n] = factor * state[static_cast<size_t>(h)];
+        if (index[h] >= 0)
+            in[index[h]] = factor[h] * value[h];
     }
     fieldPlan.execute();
 
@@ -125,29 +124,30 @@ void SimulationModel::synthesizeGridReference()
     }
 }
 
-void SimulationModel::clearRingsAndDrawCentre(int count)
+void SimulationModel::synthesizeRings()
 {
+    const int P = fieldRows;
+    const int count = std::min(harmonicCount, static_cast<int>(harmonics.size()));
+    const SynthesisTables& tables = synthesisTables;
+    if (!ringLengths || ringPlans.empty() || meshGrid->rows != P || ringIn.size() < static_cast<size_t>(fieldColumns)
+        || static_cast<long long>(P) * count > resonatorCount()
+        || static_cast<int>(tables.ringBins.size()) != ringPlanCount)
+        return;
+    for (const std::vector<int>& bins : tables.ringBins) {
+        if (static_cast<int>(bins.size()) != count)
+            return;
+    }
+
+    FftwComplex* in = ringIn.data();
     for (int i = 0; i < fieldColumns; ++i) {
-        ringIn[static_cast<size_t>(i)][0] = ringIn[static_cast<size_t>(i)][1] = 0.0;
+        in[i][0] = in[i][1] = 0.0;
         ringOut[static_cast<size_t>(i)][0] = ringOut[static_cast<size_t>(i)][1] = 0.0;
     }
     double centre = 0.0;
     for (int h = 0; h < count; ++h)
         centre += state[static_cast<size_t>(h)];
-    ringIn[0][0] = centre;
+    in[0][0] = centre;
     meshGrid->setHeight(0, centre);
-}
-
-void SimulationModel::synthesizeRingsReference()
-{
-    const int P = fieldRows;
-    if (!ringLengths || ringPlans.empty() || meshGrid->rows != P || ringIn.size() < static_cast<size_t>(fieldColumns))
-        return;
-    const int count = std::min(harmonicCount, static_cast<int>(harmonics.size()));
-    if (static_cast<long long>(P) * count > resonatorCount())
-        return;
-
-    clearRingsAndDrawCentre(count);
 
     const int vertices = meshGrid->vertexCount;
     int vertex = 1;
@@ -158,103 +158,9 @@ void SimulationModel::synthesizeRingsReference()
         if (q >= ringPlanCount || L != (ringLengths[1] << q) || L > fieldColumns)
             return;
         for (int i = 0; i < L; ++i)
-            ringIn[static_cast<size_t>(i)][0] = ringIn[static_cast<size_t>(i)][1] = 0.0;
-        const double* ring = state.data() + static_cast<size_t>(p) * count;
-        for (int h = 0; h < count; ++h) {
-            const int m = harmonics[static_cast<size_t>(h)].m;
-            ringIn[static_cast<size_t>(m % L)][0] += ring[h];
-        }
-        ringPlans[static_cast<size_t>(q)].execute();
-        for (int j = 0; j < L && vertex < vertices; ++j, ++vertex)
-            meshGrid->setHeight(vertex, ringOut[static_cast<size_t>(j)][0]);
-        if (p + 1 < P && ringLengths[p + 1] > L)
-            ++q;
-    }
-}
-
-void SimulationModel::synthesizeReference()
-{
-    if (!meshGrid)
-        return;
-    if (shape == RoomShape::kRectangle || shape == RoomShape::kTriangle)
-        synthesizeGridReference();
-    else if (shape == RoomShape::kCircle)
-        synthesizeRingsReference();
-}
-
-void SimulationModel::synthesizeGrid()
-{
-    const int C = fieldColumns;
-    const int Rr = fieldRows;
-    const int count = std::min({harmonicCount, static_cast<int>(harmonics.size()), resonatorCount()});
-    const StepEngine& tables = *stepEngine;
-    if (!fieldPlan || meshGrid->columns != C || meshGrid->rows != Rr || tables.fieldColumns != C
-        || tables.fieldRows != Rr || fieldIn.size() < static_cast<size_t>(C) * static_cast<size_t>(Rr)
-        || static_cast<int>(tables.fieldIndex.size()) != count) {
-        synthesizeGridReference();
-        return;
-    }
-
-    // Where each harmonic goes and with which factor was worked out by prepare.
-    double* in = fieldIn.data();
-    const int* index = tables.fieldIndex.data();
-    const double* factor = tables.fieldFactor.data();
-    const double* value = state.data();
-    for (int h = 0; h < count; ++h) {
-        if (index[h] >= 0)
-            in[index[h]] = factor[h] * value[h];
-    }
-    fieldPlan.execute();
-
-    const double* out = fieldOut.data();
-    if (shape == RoomShape::kRectangle) {
-        const int vertices = std::min({meshVertexCount, meshGrid->vertexCount, C * Rr});
-        float* vertex = meshGrid->vertices.data();
-        for (int i = 0; i < vertices; ++i)
-            vertex[3 * i + 2] = static_cast<float>(out[i]);
-    } else {
-        int vertex = 0;
-        const int vertices = meshGrid->vertexCount;
-        for (int r = 0; r < Rr; ++r) {
-            for (int c = 0; c <= r && c < C && vertex < vertices; ++c, ++vertex)
-                meshGrid->setHeight(vertex, out[static_cast<size_t>(r) * C + c]);
-        }
-    }
-}
-
-void SimulationModel::synthesizeRings()
-{
-    const int P = fieldRows;
-    const int count = std::min(harmonicCount, static_cast<int>(harmonics.size()));
-    const StepEngine& tables = *stepEngine;
-    if (!ringLengths || ringPlans.empty() || meshGrid->rows != P || ringIn.size() < static_cast<size_t>(fieldColumns)
-        || static_cast<long long>(P) * count > resonatorCount()
-        || static_cast<int>(tables.ringBins.size()) != ringPlanCount) {
-        synthesizeRingsReference();
-        return;
-    }
-    for (const std::vector<int>& bins : tables.ringBins) {
-        if (static_cast<int>(bins.size()) != count) {
-            synthesizeRingsReference();
-            return;
-        }
-    }
-
-    clearRingsAndDrawCentre(count);
-
-    const int vertices = meshGrid->vertexCount;
-    int vertex = 1;
-    int q = 0;
-    for (int p = 1; p < P; ++p) {
-        const int L = ringLengths[p];
-        if (q >= ringPlanCount || L != (ringLengths[1] << q) || L > fieldColumns)
-            return;
-        for (int i = 0; i < L; ++i)
-            ringIn[static_cast<size_t>(i)][0] = ringIn[static_cast<size_t>(i)][1] = 0.0;
-        // The bin of each angular order on a ring of this length was worked out by prepare.
+            in[i][0] = in[i][1] = 0.0;
         const double* ring = state.data() + static_cast<size_t>(p) * count;
         const int* bin = tables.ringBins[static_cast<size_t>(q)].data();
-        FftwComplex* in = ringIn.data();
         for (int h = 0; h < count; ++h)
             in[bin[h]][0] += ring[h];
         ringPlans[static_cast<size_t>(q)].execute();
@@ -269,10 +175,6 @@ void SimulationModel::synthesize()
 {
     if (!meshGrid)
         return;
-    if (referenceKernels || !stepEngine || !stepEngine->usable(*this)) {
-        synthesizeReference();
-        return;
-    }
     if (shape == RoomShape::kRectangle || shape == RoomShape::kTriangle)
         synthesizeGrid();
     else if (shape == RoomShape::kCircle)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -332,8 +333,67 @@ TEST_P(FastStep, AgreesWithTheReferenceAtEveryLevelOnOneAndTwoThreads)
 INSTANTIATE_TEST_SUITE_P(Forms, FastStep, ::testing::ValuesIn(forms),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Synthesis through the tables made by prepare draws what the reference draws.
-TEST(FastSynthesis, DrawsTheSameHeights)
+// The field the series of the harmonics gives at every vertex, straight from
+// the bank: cosines on a grid that includes the walls (orders above 0 count
+// twice, orders beyond the grid not at all), or on each ring of a circle the
+// angular cosines and at the centre the plain sum. `scale` receives the sum
+// of the magnitudes added at each vertex.
+std::vector<double> seriesHeights(const SimulationModel& model, std::vector<double>& scale)
+{
+    const double pi = 3.14159265358979323846;
+    const MeshGrid& grid = *model.meshGrid;
+    const int N = model.harmonicCount;
+    std::vector<double> heights;
+    scale.clear();
+    if (model.shape == 2) {
+        const int* lengths = nullptr;
+        grid.rowLengths(&lengths);
+        double centre = 0.0, magnitude = 0.0;
+        for (int h = 0; h < N; ++h) {
+            centre += model.state[h];
+            magnitude += std::fabs(model.state[h]);
+        }
+        heights.push_back(centre);
+        scale.push_back(magnitude);
+        for (int p = 1; p < grid.rows; ++p) {
+            for (int j = 0; j < lengths[p]; ++j) {
+                double sum = 0.0;
+                magnitude = 0.0;
+                for (int h = 0; h < N; ++h) {
+                    const double term = model.state[static_cast<size_t>(p) * N + h]
+                        * std::cos(model.harmonics[h].m * 2.0 * pi * j / lengths[p]);
+                    sum += term;
+                    magnitude += std::fabs(term);
+                }
+                heights.push_back(sum);
+                scale.push_back(magnitude);
+            }
+        }
+        return heights;
+    }
+    const int C = grid.columns, Rr = grid.rows;
+    for (int r = 0; r < Rr; ++r) {
+        for (int c = 0; c < (model.shape == 3 ? r + 1 : C); ++c) {
+            double sum = 0.0, magnitude = 0.0;
+            for (int h = 0; h < N; ++h) {
+                const Harmonic& harmonic = model.harmonics[h];
+                if (harmonic.n >= C || harmonic.m >= Rr)
+                    continue;
+                const double term = (harmonic.n ? 2.0 : 1.0) * (harmonic.m ? 2.0 : 1.0) * model.state[h]
+                    * std::cos(pi * harmonic.m * r / (Rr - 1)) * std::cos(pi * harmonic.n * c / (C - 1));
+                sum += term;
+                magnitude += std::fabs(term);
+            }
+            heights.push_back(sum);
+            scale.push_back(magnitude);
+        }
+    }
+    return heights;
+}
+
+// After a run of fast blocks, synthesis through the tables made by prepare
+// draws the series of the harmonics, computed here term by term.
+TEST(FastSynthesis, DrawsTheSeriesOfTheHarmonics)
 {
     for (const Form& form : {forms[0], forms[5], forms[8]}) {
         QuietEngine quiet;
@@ -341,15 +401,18 @@ TEST(FastSynthesis, DrawsTheSameHeights)
         prepare(model, form);
         const Feed feed;
         model.stepBlock(feed.inputs.data(), feed.delivering.data(), 60);
-        model.referenceKernels = true;
         model.synthesize();
-        const std::vector<float> reference = model.meshGrid->vertices;
-        for (size_t z = 2; z < model.meshGrid->vertices.size(); z += 3)
-            model.meshGrid->vertices[z] = 0.0f;
-        model.referenceKernels = false;
-        model.synthesize();
-        EXPECT_EQ(model.meshGrid->vertices, reference) << form.name;
-        EXPECT_GT(largest(std::vector<double>(reference.begin(), reference.end())), 0.0) << form.name;
+        std::vector<double> scale;
+        const std::vector<double> expected = seriesHeights(model, scale);
+        ASSERT_EQ(static_cast<int>(expected.size()), model.meshGrid->vertexCount) << form.name;
+        double loudest = 0.0;
+        for (size_t v = 0; v < expected.size(); ++v) {
+            const double drawn = model.meshGrid->vertices[3 * v + 2];
+            // Heights are floats: a few units of their last place of what was summed.
+            ASSERT_NEAR(drawn, expected[v], 1e-6 * (1.0 + scale[v])) << form.name << " vertex " << v;
+            loudest = std::max(loudest, std::fabs(expected[v]));
+        }
+        EXPECT_GT(loudest, 0.0) << form.name;
     }
 }
 

@@ -45,7 +45,7 @@ double channelScale(const OutputPoint& source, double globalMax, double globalMi
 
 } // namespace
 
-OutputPoint::OutputPoint() : channels{-1} {}
+OutputPoint::OutputPoint() = default;
 
 OutputPoint::OutputPoint(const OutputPoint& other) : OutputPoint()
 {
@@ -68,7 +68,7 @@ OutputPoint& OutputPoint::operator=(OutputPoint&& other) noexcept
     if (this == &other)
         return *this;
     finishOwnFile();
-    copySettings(other);
+    static_cast<OutputSettings&>(*this) = other;
     bufferLength = other.bufferLength;
     outputTable = other.outputTable;
     tableCapacity = other.tableCapacity;
@@ -95,28 +95,12 @@ OutputPoint::~OutputPoint()
     finishOwnFile();
 }
 
-void OutputPoint::copySettings(const OutputPoint& other)
-{
-    destination = other.destination;
-    output = other.output;
-    channelCount = other.channelCount;
-    channels = other.channels;
-    normalize = other.normalize;
-    physics = other.physics;
-    x = other.x;
-    y = other.y;
-    radius = other.radius;
-    phase = other.phase;
-    fileName = other.fileName;
-    format = other.format;
-}
-
 void OutputPoint::copyFrom(const OutputPoint& other)
 {
     if (this == &other)
         return;
     finishOwnFile();
-    copySettings(other);
+    static_cast<OutputSettings&>(*this) = other;
     bufferCount = 0;
 }
 

@@ -6,9 +6,26 @@
 #include <string>
 #include <vector>
 
+/// The stored settings of an output point (document files, dialogs), copied as a whole.
+struct OutputSettings {
+    int normalize = OutputNormalization::kAllOutputs;
+    int physics = OutputPhysics::kPressure;
+    int destination = OutputDestination::kOwnFile;
+    int output = -1;                 // owner of the file when joined
+    int channelCount = 1;
+    std::vector<int> channels{-1};   // source per channel: -1 this output, k output k;
+                                     // the first channelCount entries are the list
+    double radius = 0.0;             // polar position, 0 … 10
+    double phase = 0.0;              // rad
+    double x = 5.0;                  // 0 … 10
+    double y = 5.0;                  // 0 … 10
+    std::string fileName = "mero3K_out.wav";
+    int format = SoundFormat::kWav16; // libsndfile format code
+};
+
 /// One output point: listens to the field at a position and records one
 /// physical variable into a WAV file, alone or as a channel of a shared file.
-class OutputPoint {
+class OutputPoint : public OutputSettings {
 public:
     OutputPoint();
     /// Copies the settings (as copyFrom) of `other`; no open file is shared.
@@ -49,21 +66,6 @@ public:
     int moveChannel(int output, int position);
     int findChannel(int output) const;
 
-    // ---- Settings (stored in document files) ----
-    int normalize = OutputNormalization::kAllOutputs;
-    int physics = OutputPhysics::kPressure;
-    int destination = OutputDestination::kOwnFile;
-    int output = -1;                 // owner of the file when joined
-    int channelCount = 1;
-    std::vector<int> channels;       // source per channel: -1 this output, k output k;
-                                     // the first channelCount entries are the list
-    double radius = 0.0;             // polar position, 0 … 10
-    double phase = 0.0;              // rad
-    double x = 5.0;                  // 0 … 10
-    double y = 5.0;                  // 0 … 10
-    std::string fileName = "mero3K_out.wav";
-    int format = SoundFormat::kWav16; // libsndfile format code
-
     // ---- Run-time state ----
     int bufferLength = 100000;       // samples
     OutputPoint* outputTable = nullptr;
@@ -80,7 +82,6 @@ public:
     bool writeFailed = false;        // a block was not written in full since open
 
 private:
-    void copySettings(const OutputPoint& other);
     int listLength() const;
     void trimList();
     int indexInTable(const OutputPoint* record) const;

@@ -52,7 +52,7 @@ Excitation& Excitation::operator=(Excitation&& other) noexcept
 {
     if (this == &other)
         return *this;
-    copySettings(other);
+    static_cast<ExcitationSettings&>(*this) = other;
     soundFile = std::move(other.soundFile);
     fileInfo = other.fileInfo;
     filePosition = other.filePosition;
@@ -82,41 +82,6 @@ Excitation& Excitation::operator=(Excitation&& other) noexcept
 
 Excitation::~Excitation() = default;
 
-void Excitation::copySettings(const Excitation& other)
-{
-    tag = other.tag;
-    point = other.point;
-    circ = other.circ;
-    area = other.area;
-    initial = other.initial;
-    file = other.file;
-    impulse = other.impulse;
-    generator = other.generator;
-    impulseForm = other.impulseForm;
-    impulseLength = other.impulseLength;
-    impulseDelay = other.impulseDelay;
-    impulseAmplitude = other.impulseAmplitude;
-    normalize = other.normalize;
-    trainActive = other.trainActive;
-    trainLength = other.trainLength;
-    samplePeriodType = other.samplePeriodType;
-    filePeriod = other.filePeriod;
-    channel = other.channel;
-    fileAmplification = other.fileAmplification;
-    radius = other.radius;
-    phase = other.phase;
-    x = other.x;
-    y = other.y;
-    circRadius = other.circRadius;
-    circType = other.circType;
-    generatorForm = other.generatorForm;
-    frequency = other.frequency;
-    generatorPhase = other.generatorPhase;
-    generatorDelay = other.generatorDelay;
-    generatorAmplitude = other.generatorAmplitude;
-    fileName = other.fileName;
-}
-
 void Excitation::resetRunState()
 {
     fileInfo = {};
@@ -144,7 +109,7 @@ void Excitation::copyFrom(const Excitation& other)
 {
     if (this == &other)
         return;
-    copySettings(other);
+    static_cast<ExcitationSettings&>(*this) = other;
     bufferLength = other.bufferLength;
     samplePeriod = other.samplePeriod;
     soundFile.close();

@@ -7,32 +7,8 @@
 #include <string>
 #include <vector>
 
-/// One excitation: where and how the room is driven, and the signal that
-/// drives it, one sample per simulation step (impulse generator, function
-/// generator, wave file).
-class Excitation {
-public:
-    Excitation();
-    /// Copies the settings (as copyFrom) of `other`; no open file is shared.
-    Excitation(const Excitation& other);
-    Excitation& operator=(const Excitation& other);
-    Excitation(Excitation&&) noexcept;
-    Excitation& operator=(Excitation&&) noexcept;
-    ~Excitation();
-
-    /// Takes over every setting, bufferLength and samplePeriod; resets the run-time state.
-    void copyFrom(const Excitation& other);
-    /// Prepares a run; 0, or -1 (with a message) when a buffer or the wave
-    /// file cannot be had, or the sample interval or buffer length is unusable.
-    int open(int bufferLength, double samplePeriod);
-    /// The next input sample of all sources set; never infinite or NaN.
-    double nextSample();
-    /// Remembers the wave-file position and closes the file.
-    void suspend();
-    /// Reopens the wave file at its position: 0, -2 not reopened, -3 position lost.
-    int resume();
-
-    // ---- Settings (stored in document files) ----
+/// The stored settings of an excitation (document files, dialogs), copied as a whole.
+struct ExcitationSettings {
     int tag = 0;
     bool point = false;
     bool circ = true;
@@ -64,6 +40,32 @@ public:
     double generatorDelay = 0.0;     // ms
     double generatorAmplitude = 1.0;
     std::string fileName;
+};
+
+/// One excitation: where and how the room is driven, and the signal that
+/// drives it, one sample per simulation step (impulse generator, function
+/// generator, wave file).
+class Excitation : public ExcitationSettings {
+public:
+    Excitation();
+    /// Copies the settings (as copyFrom) of `other`; no open file is shared.
+    Excitation(const Excitation& other);
+    Excitation& operator=(const Excitation& other);
+    Excitation(Excitation&&) noexcept;
+    Excitation& operator=(Excitation&&) noexcept;
+    ~Excitation();
+
+    /// Takes over every setting, bufferLength and samplePeriod; resets the run-time state.
+    void copyFrom(const Excitation& other);
+    /// Prepares a run; 0, or -1 (with a message) when a buffer or the wave
+    /// file cannot be had, or the sample interval or buffer length is unusable.
+    int open(int bufferLength, double samplePeriod);
+    /// The next input sample of all sources set; never infinite or NaN.
+    double nextSample();
+    /// Remembers the wave-file position and closes the file.
+    void suspend();
+    /// Reopens the wave file at its position: 0, -2 not reopened, -3 position lost.
+    int resume();
 
     // ---- Run-time state ----
     SoundFile soundFile;
@@ -96,7 +98,6 @@ public:
     int fillBuffer();
 
 private:
-    void copySettings(const Excitation& other);
     void resetRunState();
     void releaseBuffers();
     int openWaveFile();

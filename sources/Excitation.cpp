@@ -289,8 +289,10 @@ double Excitation::nextSample()
 {
     double value = 0.0;
 
+    // Each source clears and sets only its own flag: a hit and a drive of
+    // one excitation deliver for as long as each of them runs.
     if (impulse) {
-        deliveryFlags = 0;
+        deliveryFlags &= ~DeliveringImpulse;
         const long long k = static_cast<long long>(impulseCounter) - impulseDelay;
         if (k < 0) {
             advance(impulseCounter);
@@ -326,7 +328,7 @@ double Excitation::nextSample()
             value += fileAmplification * sampleBuffer[static_cast<size_t>(bufferPos)];
             ++bufferPos;
         } else {
-            deliveryFlags = 0;
+            deliveryFlags &= ~DeliveringFile;
         }
     }
 

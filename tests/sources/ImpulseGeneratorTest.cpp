@@ -300,11 +300,12 @@ TEST(ExcitationImpulse, DeliveryFlagsFollowTheSources)
     EXPECT_EQ(both.deliveryFlags, Excitation::DeliveringImpulse | Excitation::DeliveringGenerator);
 
     EXPECT_NEAR(both.nextSample(), 1.5, 1e-12) << "impulse and generator are added";
-    EXPECT_EQ(both.deliveryFlags, Excitation::DeliveringImpulse) << "the first impulse call clears the generator flag";
+    EXPECT_EQ(both.deliveryFlags, Excitation::DeliveringImpulse | Excitation::DeliveringGenerator)
+        << "the impulse leaves the generator's flag alone";
     both.nextSample();
     const double afterPulse = both.nextSample();
     EXPECT_NE(afterPulse, 0.0) << "the generator goes on";
-    EXPECT_EQ(both.deliveryFlags, 0) << "the pulse is over";
+    EXPECT_EQ(both.deliveryFlags, Excitation::DeliveringGenerator) << "the pulse is over, the generator still delivers";
 
     Excitation generatorOnly;
     generatorOnly.impulse = false;

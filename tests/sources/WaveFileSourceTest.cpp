@@ -252,6 +252,22 @@ TEST_F(ExcitationWaveFile, MissingFileAtResumeEndsTheSourceAfterItsBuffers)
     EXPECT_EQ(excitation.deliveryFlags, 0);
 }
 
+// The end of the file clears only the file's flag: a generator of the same
+// excitation goes on delivering.
+TEST_F(ExcitationWaveFile, EndOfTheFileLeavesTheGeneratorDelivering)
+{
+    const std::string path = directory.file("short.wav");
+    writeWave(path, 22050, 1, 6);
+    Excitation excitation = waveSource(path, 0);
+    excitation.generator = true;
+    excitation.generatorForm = 1; // cosine
+    ASSERT_EQ(excitation.open(4, 1.0 / rate), 0);
+    EXPECT_EQ(excitation.deliveryFlags, Excitation::DeliveringFile | Excitation::DeliveringGenerator);
+    render(excitation, 20);
+    EXPECT_EQ(excitation.deliveryFlags, Excitation::DeliveringGenerator);
+    EXPECT_NE(excitation.nextSample(), 0.0);
+}
+
 TEST_F(ExcitationWaveFile, LostPositionAtResumeEndsTheSourceAfterItsBuffers)
 {
     const std::string path = directory.file("shrinking.wav");

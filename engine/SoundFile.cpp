@@ -15,7 +15,8 @@ SNDFILE* sf(void* handle)
 } // namespace
 
 SoundFile::SoundFile(SoundFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), info_(other.info_), error_(std::move(other.error_))
+    : handle_(std::exchange(other.handle_, nullptr)), info_(other.info_), error_(std::move(other.error_)),
+      path_(std::move(other.path_))
 {
 }
 
@@ -26,6 +27,7 @@ SoundFile& SoundFile::operator=(SoundFile&& other) noexcept
         handle_ = std::exchange(other.handle_, nullptr);
         info_ = other.info_;
         error_ = std::move(other.error_);
+        path_ = std::move(other.path_);
     }
     return *this;
 }
@@ -57,6 +59,7 @@ bool SoundFile::openRead(const std::string& path)
         return false;
     }
     handle_ = handle;
+    path_ = path;
     info_ = {sfInfo.frames, sfInfo.samplerate, sfInfo.channels, sfInfo.format, sfInfo.sections, sfInfo.seekable};
     return true;
 }
@@ -97,7 +100,38 @@ bool SoundFile::openWrite(const std::string& path, int sampleRate, int channels,
     // the same run always gives the same bytes.
     sf_command(handle, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     handle_ = handle;
+    path_ = path;
     info_ = {0, sampleRate, channels, format, 0, 0};
+    return true;
+}
+
+bool SoundFile::isFloatFormat(int format)
+{
+    const int type = format & SF_FORMAT_SUBMASK;
+    return type == SF_FORMAT_FLOAT || type == SF_FORMAT_DOUBLE;
+}
+
+bool SoundFile::openUpdate(const std::string& path)
+{
+    close();
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(path, ignored)) {
+        error_ = "not a regular file";
+        return false;
+    }
+    SF_INFO sfInfo{};
+    SNDFILE* handle = sf_open(path.c_str(), SFM_RDWR, &sfInfo);
+    if (!handle) {
+        error_ = sf_strerror(nullptr);
+        return false;
+    }
+    if (!isFloatFormat(sfInfo.format))
+        sf_command(handle, SFC_SET_NORM_DOUBLE, nullptr, SF_FALSE);
+    sf_command(handle, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    sf_command(handle, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    handle_ = handle;
+    path_ = path;
+    info_ = {sfInfo.frames, sfInfo.samplerate, sfInfo.channels, sfInfo.format, sfInfo.sections, sfInfo.seekable};
     return true;
 }
 

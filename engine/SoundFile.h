@@ -31,13 +31,21 @@ public:
     /// code; a WAV code with signed 8-bit samples is written unsigned. A pipe
     /// or socket is refused.
     bool openWrite(const std::string& path, int sampleRate, int channels, int format);
+    /// Opens a finished file of `path` to change its samples in place.
+    /// Integer samples are read and written as the stored integers, not
+    /// scaled to ±1, so a change that keeps a value writes its bytes back.
+    bool openUpdate(const std::string& path);
     /// False when the library could not finish the file (its header, say).
     bool close();
 
     /// The format code a file is actually written with for `format`.
     static int writableFormat(int format);
+    /// Whether `format` stores floating-point samples, which keep values beyond ±1.
+    static bool isFloatFormat(int format);
 
     bool isOpen() const { return handle_ != nullptr; }
+    /// The path last opened, kept after close.
+    const std::string& path() const { return path_; }
     const SoundFileInfo& info() const { return info_; }
     /// libsndfile's text for the last failure, a short write included.
     const std::string& errorText() const { return error_; }
@@ -55,4 +63,5 @@ private:
     void* handle_ = nullptr; // SNDFILE*
     SoundFileInfo info_;
     std::string error_;
+    std::string path_;
 };

@@ -11,6 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -82,11 +83,19 @@ OutputPoint& OutputPoint::operator=(OutputPoint&& other) noexcept
     soundFile = std::move(other.soundFile);
     frameArray = std::move(other.frameArray);
     writeFailed = other.writeFailed;
+    clippedSamples = other.clippedSamples;
+    scaleRunStarts = std::move(other.scaleRunStarts);
+    scaleRuns = std::move(other.scaleRuns);
+    blockScales = std::move(other.blockScales);
+    framesWritten = other.framesWritten;
+    fileMax = other.fileMax;
+    fileMin = other.fileMin;
     // The record left behind holds no samples and no file any more.
     other.sampleBuffer.clear();
     other.frameArray.clear();
     other.bufferCount = 0;
     other.soundFile.close();
+    other.forgetScales();
     return *this;
 }
 
@@ -201,6 +210,8 @@ int OutputPoint::open(int newBufferLength, double newSamplePeriod)
     finishOwnFile();
     bufferCount = 0;
     writeFailed = false;
+    clippedSamples = 0;
+    forgetScales();
     std::vector<double>().swap(frameArray);
 
     if (newBufferLength < 1) {
@@ -241,6 +252,12 @@ int OutputPoint::open(int newBufferLength, double newSamplePeriod)
     const long long frames = std::clamp<long long>(RunLimits::kMaxFrameValues / channelCount, 1, bufferLength);
     try {
         frameArray.assign(static_cast<size_t>(frames) * static_cast<size_t>(channelCount), 0.0);
+        // Room for the scales of many blocks; a level that keeps rising for
+        // longer makes the table grow.
+        constexpr size_t reservedRuns = 64;
+        blockScales.assign(static_cast<size_t>(channelCount), 0.0);
+        scaleRunStarts.reserve(reservedRuns);
+        scaleRuns.reserve(reservedRuns * static_cast<size_t>(channelCount));
     } catch (const std::exception&) {
         return -1;
     }
@@ -317,36 +334,54 @@ void OutputPoint::writeBlock(bool final, bool ownOnly)
     if (frames <= 0)
         return;
 
-    double globalMax = 0.0;
-    double globalMin = 0.0;
+    // Sources left out of a last block (other records may be gone) keep the
+    // global peak they had reached.
+    double globalMax = fileMax;
+    double globalMin = fileMin;
     for (int c = 0; c < channelsInFile; ++c) {
         if (const OutputPoint* source = sourceOf(c)) {
             globalMax = std::max(globalMax, source->maxValue);
             globalMin = std::min(globalMin, source->minValue);
         }
     }
+    fileMax = globalMax;
+    fileMin = globalMin;
 
     const int chunk = channelsInFile > 0 ? static_cast<int>(frameArray.size() / static_cast<size_t>(channelsInFile)) : 0;
     // After a short write the file is incomplete whatever follows.
     if (soundFile.isOpen() && chunk > 0 && !writeFailed) {
+        if (blockScales.size() != static_cast<size_t>(channelsInFile))
+            blockScales.assign(static_cast<size_t>(channelsInFile), 0.0);
+        for (int c = 0; c < channelsInFile; ++c) {
+            const OutputPoint* source = sourceOf(c);
+            // Not a number marks a channel without its source: it writes silence.
+            blockScales[static_cast<size_t>(c)] = source ? channelScale(*source, globalMax, globalMin)
+                                                         : std::numeric_limits<double>::quiet_NaN();
+        }
+        noteBlockScales(channelsInFile);
+        const bool clips = !SoundFile::isFloatFormat(soundFile.info().format);
         for (int start = 0; start < frames; start += chunk) {
             const int count = std::min(chunk, frames - start);
             for (int c = 0; c < channelsInFile; ++c) {
-                const OutputPoint* source = sourceOf(c);
-                const double scale = source ? channelScale(*source, globalMax, globalMin) : 0.0;
+                OutputPoint* source = sourceOf(c);
+                const double scale = blockScales[static_cast<size_t>(c)];
                 // A source with fewer samples than the block is silent for the rest of it.
                 const int available = source ? std::min(source->bufferCount, static_cast<int>(source->sampleBuffer.size())) : 0;
                 for (int j = 0; j < count; ++j) {
                     const int i = start + j;
-                    const double value = i < available ? scale * source->sampleBuffer[static_cast<size_t>(i)] : 0.0;
-                    frameArray[static_cast<size_t>(j) * static_cast<size_t>(channelsInFile) + static_cast<size_t>(c)]
-                        = std::isfinite(value) ? value : 0.0;
+                    double value = i < available ? scale * source->sampleBuffer[static_cast<size_t>(i)] : 0.0;
+                    if (!std::isfinite(value))
+                        value = 0.0;
+                    else if (clips && (value > 1.0 || value < -1.0))
+                        ++source->clippedSamples;
+                    frameArray[static_cast<size_t>(j) * static_cast<size_t>(channelsInFile) + static_cast<size_t>(c)] = value;
                 }
             }
             if (soundFile.writeFrames(frameArray.data(), count) < count) {
                 writeFailed = true;
                 break;
             }
+            framesWritten += count;
         }
     }
 
@@ -391,6 +426,7 @@ void OutputPoint::close()
 void OutputPoint::discard()
 {
     bufferCount = 0;
+    forgetScales();
     if (!soundFile.isOpen())
         return;
     soundFile.close();
@@ -399,26 +435,131 @@ void OutputPoint::discard()
 
 void OutputPoint::closeFile()
 {
-    if (!soundFile.isOpen())
+    if (!soundFile.isOpen()) {
+        forgetScales();
         return;
-    if (!soundFile.close())
+    }
+    std::string error;
+    if (!soundFile.close()) {
         writeFailed = true;
+        error = soundFile.errorText();
+    }
+    if (!writeFailed && !applyOneGain(error))
+        writeFailed = true;
+    forgetScales();
     if (!writeFailed)
         return;
     // A file that lacks samples must not pass for a complete recording.
     removeFile();
     UserInteraction::current().error(errorCaption,
-        "The sound file " + fileName + " could not be written completely:\n" + soundFile.errorText()
-            + "\nThe incomplete file was removed.");
+        "The sound file " + fileName + " could not be written completely:\n"
+            + (error.empty() ? soundFile.errorText() : error) + "\nThe incomplete file was removed.");
+}
+
+void OutputPoint::noteBlockScales(int channelsInFile)
+{
+    const size_t width = static_cast<size_t>(channelsInFile);
+    const size_t runs = scaleRunStarts.size();
+    // The channel list changed while the file was open: the scales of
+    // earlier blocks no longer say which channel they belong to.
+    if (runs > 0 && scaleRuns.size() != runs * width)
+        return;
+    const double* last = runs > 0 ? scaleRuns.data() + (runs - 1) * width : nullptr;
+    // A channel that writes silence fits any scale: it keeps the one it had.
+    for (size_t c = 0; c < width; ++c)
+        if (std::isnan(blockScales[c]))
+            blockScales[c] = last ? last[c] : 0.0;
+    if (last && std::equal(blockScales.begin(), blockScales.begin() + static_cast<long>(width), last))
+        return;
+    scaleRunStarts.push_back(framesWritten);
+    scaleRuns.insert(scaleRuns.end(), blockScales.begin(), blockScales.begin() + static_cast<long>(width));
+}
+
+void OutputPoint::forgetScales()
+{
+    scaleRunStarts.clear();
+    scaleRuns.clear();
+    framesWritten = 0;
+    fileMax = 0.0;
+    fileMin = 0.0;
+}
+
+bool OutputPoint::applyOneGain(std::string& error)
+{
+    const size_t runs = scaleRunStarts.size();
+    if (runs < 2 || scaleRuns.size() % runs != 0)
+        return true;
+    const size_t width = scaleRuns.size() / runs;
+    const double* last = scaleRuns.data() + (runs - 1) * width;
+    // Scales only fall as the peak rises, so a block is brought to the last
+    // scale by the ratio of the two. A scale of 0 wrote silence, which stays.
+    std::vector<double> ratios(width, 1.0);
+    auto ratiosOf = [&](size_t run) {
+        bool change = false;
+        for (size_t c = 0; c < width; ++c) {
+            const double used = scaleRuns[run * width + c];
+            ratios[c] = used == last[c] || used == 0.0 ? 1.0 : last[c] / used;
+            change = change || ratios[c] != 1.0;
+        }
+        return change;
+    };
+    bool change = false;
+    for (size_t run = 0; run + 1 < runs && !change; ++run)
+        change = ratiosOf(run);
+    if (!change)
+        return true;
+
+    // A device named as the destination cannot be read back.
+    std::error_code ignored;
+    // The file as it was created, even when the name was changed since.
+    const std::string& path = soundFile.path();
+    if (!std::filesystem::is_regular_file(path, ignored))
+        return true;
+    SoundFile file;
+    if (!file.openUpdate(path) || file.info().channels != static_cast<int>(width)
+        || file.info().frames < framesWritten) {
+        error = file.isOpen() ? std::string("the file changed before its gain was set") : file.errorText();
+        return false;
+    }
+    std::vector<double> local;
+    std::vector<double>& buffer = frameArray.size() >= width ? frameArray : local;
+    if (buffer.empty())
+        local.assign(4096 * width, 0.0);
+    const long long chunk = static_cast<long long>(buffer.size() / width);
+    for (size_t run = 0; run + 1 < runs; ++run) {
+        if (!ratiosOf(run))
+            continue;
+        const long long end = scaleRunStarts[run + 1];
+        for (long long position = scaleRunStarts[run]; position < end; position += chunk) {
+            const long long count = std::min(chunk, end - position);
+            if (file.seek(position) != position || file.readFrames(buffer.data(), count) != count) {
+                error = "the written samples could not be read back";
+                return false;
+            }
+            for (long long j = 0; j < count; ++j)
+                for (size_t c = 0; c < width; ++c)
+                    buffer[static_cast<size_t>(j) * width + c] *= ratios[c];
+            if (file.seek(position) != position || file.writeFrames(buffer.data(), count) != count) {
+                error = file.errorText();
+                return false;
+            }
+        }
+    }
+    if (!file.close()) {
+        error = file.errorText();
+        return false;
+    }
+    return true;
 }
 
 void OutputPoint::removeFile() const
 {
-    // Only a file this output created; a device or pipe named as the
-    // destination stays.
+    // Only a file this output created (under the name it was created with);
+    // a device or pipe named as the destination stays.
+    const std::string& path = soundFile.path().empty() ? fileName : soundFile.path();
     std::error_code ignored;
-    if (std::filesystem::is_regular_file(fileName, ignored))
-        std::filesystem::remove(fileName, ignored);
+    if (std::filesystem::is_regular_file(path, ignored))
+        std::filesystem::remove(path, ignored);
 }
 
 int OutputPoint::findChannel(int source) const

@@ -80,6 +80,7 @@ public:
     SoundFile soundFile;
     std::vector<double> frameArray;  // interleaved frames of one block, allocated by open
     bool writeFailed = false;        // a block was not written in full since open
+    long long clippedSamples = 0; // samples beyond full scale written to an integer format since open
 
 private:
     int listLength() const;
@@ -94,4 +95,20 @@ private:
     void finishOwnFile();
     void closeFile();
     void removeFile() const;
+    void noteBlockScales(int channelsInFile);
+    void forgetScales();
+    bool applyOneGain(std::string& error);
+
+    // One gain per file: a normalised channel is written with the peak
+    // reached so far, so at close the blocks written with an earlier scale
+    // are brought to the last one. One row of scales per run of frames
+    // written with the same scales.
+    std::vector<long long> scaleRunStarts; // first frame of each run
+    std::vector<double> scaleRuns;         // channels of the file per run
+    std::vector<double> blockScales;       // of the block being written
+    long long framesWritten = 0;
+    // Peak over the file's sources so far, kept for a last block written
+    // when the other records may be gone.
+    double fileMax = 0.0;
+    double fileMin = 0.0;
 };

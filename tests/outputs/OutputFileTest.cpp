@@ -118,20 +118,54 @@ TEST_F(OutputFile, EverySampleTypeIsWrittenAsAValidWaveFile)
     }
 }
 
-TEST_F(OutputFile, IntegerSamplesBeyondFullScaleAreClipped)
+TEST_F(OutputFile, IntegerSamplesBeyondFullScaleAreClippedAndCountedFloatsKeptAsTheyAre)
 {
-    for (const int format : {wav8, wav16, wav24, wav32}) {
-        SCOPED_TRACE(format);
+    struct Case {
+        int format;
+        std::vector<double> expected; // 0.7 × {3, -3, 0.5, 100, 1/0.7, -1.5/0.7}
+        long long clipped;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {wav8, {1.0, -1.0, 0.35, 1.0, 1.0, -1.0}, 4, 1.0 / 64},
+        {wav16, {1.0, -1.0, 0.35, 1.0, 1.0, -1.0}, 4, 1.0 / 16384},
+        {wav24, {1.0, -1.0, 0.35, 1.0, 1.0, -1.0}, 4, 1e-6},
+        {wav32, {1.0, -1.0, 0.35, 1.0, 1.0, -1.0}, 4, 1e-8},
+        {wavFloat, {2.1, -2.1, 0.35, 70.0, 1.0, -1.5}, 0, 1e-6},
+        {wavDouble, {2.1, -2.1, 0.35, 70.0, 1.0, -1.5}, 0, 1e-12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
         OutputPoint output;
         output.fileName = directory.file("loud.wav");
-        output.format = format;
+        output.format = c.format;
         output.normalize = 0;
-        ASSERT_EQ(output.open(16, 1.0 / rate), 0);
-        for (const double v : {3.0, -3.0, 0.5, 100.0})
+        // A count left from an earlier run does not carry over.
+        output.clippedSamples = 99;
+        ASSERT_EQ(output.open(4, 1.0 / rate), 0);
+        EXPECT_EQ(output.clippedSamples, 0);
+        for (const double v : {3.0, -3.0, 0.5, 100.0, 1.0 / 0.7, -1.5 / 0.7})
             output.putSample(v);
         output.close();
-        expectValues(readWritten(output.fileName).channel(0), {1.0, -1.0, 0.35, 1.0}, 1.0 / 64);
+        EXPECT_EQ(output.clippedSamples, c.clipped);
+        // Clipped at full scale, never wrapped round to the other sign.
+        expectValues(readWritten(output.fileName).channel(0), c.expected, c.tolerance);
     }
+
+    // In a shared file each output counts its own clipped samples.
+    OutputTable table(2);
+    table[0].fileName = directory.file("loud-shared.wav");
+    table[0].addChannel(1, -1);
+    table[1].destination = 0;
+    table[1].output = 0;
+    for (int i = 0; i < 2; ++i)
+        table[i].normalize = 0;
+    ASSERT_EQ(table.open(3, 1.0 / rate), 0);
+    for (const double v : {0.5, 2.0, 3.0, -0.5, -2.0})
+        table.step({v, -0.5 * v});
+    table.close();
+    EXPECT_EQ(table[0].clippedSamples, 3);
+    EXPECT_EQ(table[1].clippedSamples, 1);
 }
 
 TEST_F(OutputFile, SoxiReadsWhatIsWritten)
@@ -156,7 +190,7 @@ TEST_F(OutputFile, SoxiReadsWhatIsWritten)
     EXPECT_EQ(std::system(command.c_str()), 0) << "soxi sees three channels";
 }
 
-TEST_F(OutputFile, NormalisationScalesEachBlockByItsKind)
+TEST_F(OutputFile, NormalisationScalesTheFileByItsKind)
 {
     struct Case {
         const char* name;
@@ -169,6 +203,8 @@ TEST_F(OutputFile, NormalisationScalesEachBlockByItsKind)
         {"own peak 2.0 becomes 0.7", 1, {0.5, 2.0, -1.0, 0.25}, [](const std::vector<double>&) { return 0.35; }},
         {"own negative peak", 1, {-4.0, 1.0, 3.0}, [](const std::vector<double>& v) { return 0.7 / peakOf(v); }},
         {"global, alone in its file", 2, {0.1, -0.2, 0.05}, [](const std::vector<double>& v) { return 0.7 / peakOf(v); }},
+        {"own peak in the last block", 1, {0.1, 0.2, -0.3, 0.1, 1.0}, [](const std::vector<double>& v) { return 0.7 / peakOf(v); }},
+        {"global peak in the last block", 2, {0.1, 0.2, -0.3, 0.1, -2.0}, [](const std::vector<double>& v) { return 0.7 / peakOf(v); }},
         {"own peak, silence", 1, {0.0, 0.0, 0.0}, [](const std::vector<double>&) { return 0.0; }},
         {"unknown kind", 5, {1.0, 2.0}, [](const std::vector<double>&) { return 0.0; }},
     };
@@ -182,13 +218,10 @@ TEST_F(OutputFile, NormalisationScalesEachBlockByItsKind)
         for (const double v : c.values)
             output.putSample(v);
         output.close();
-        // The peak counts from the start of the run, so the blocks of two
-        // samples are each scaled by the peak reached when they were written.
+        // One scale for the whole file, from the peak of the whole recording.
         std::vector<double> expected;
-        for (size_t i = 0; i < c.values.size(); ++i) {
-            const size_t blockEnd = std::min(c.values.size(), (i / 2 + 1) * 2);
-            expected.push_back(c.scale(std::vector<double>(c.values.begin(), c.values.begin() + static_cast<long>(blockEnd))) * c.values[i]);
-        }
+        for (const double v : c.values)
+            expected.push_back(c.scale(c.values) * v);
         expectValues(readWritten(output.fileName).channel(0), expected, 1e-12);
     }
 }
@@ -236,14 +269,12 @@ TEST_F(OutputFile, JoinedOutputsAreChannelsOfTheOwnersFile)
         ASSERT_TRUE(written.opened);
         ASSERT_EQ(written.info.channels, 2);
         ASSERT_EQ(written.info.frames, static_cast<int64_t>(ownValues.size()));
-        // Global normalisation: both channels share the peak of the file,
-        // the peak reached by the end of each block.
+        // Global normalisation: both channels share the peak of the whole
+        // file, though the blocks were written before it was reached.
+        const double peak = std::max(peakOf(ownValues), peakOf(joinedValues));
         std::vector<double> expectedOwn;
         std::vector<double> expectedJoined;
         for (size_t i = 0; i < ownValues.size(); ++i) {
-            const size_t blockEnd = std::min(ownValues.size(), (i / block + 1) * block);
-            const double peak = std::max(peakOf({ownValues.begin(), ownValues.begin() + static_cast<long>(blockEnd)}),
-                                         peakOf({joinedValues.begin(), joinedValues.begin() + static_cast<long>(blockEnd)}));
             expectedOwn.push_back(0.7 / peak * ownValues[i]);
             expectedJoined.push_back(0.7 / peak * joinedValues[i]);
         }

@@ -78,6 +78,7 @@ public:
     SoundFile soundFile;
     std::vector<double> frameArray;  // interleaved frames of one block, allocated by open
     bool writeFailed = false;        // a block was not written in full since open
+    long long clippedSamples = 0; // samples beyond full scale written to an integer format since open
 
 private:
     void copySettings(const OutputPoint& other);

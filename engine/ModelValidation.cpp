@@ -187,9 +187,9 @@ std::string countProblem(const SimulationModel& m)
     return {};
 }
 
-std::string excitationProblem(const SimulationModel& m, const Excitation& e, int index)
+std::string excitationProblem(const SimulationModel& m, const Excitation& e, int number)
 {
-    const std::string who = "Excitation " + std::to_string(index + 1) + ": ";
+    const std::string who = "Excitation " + std::to_string(number) + ": ";
     if (m.shape == RoomShape::kCircle) {
         if (!inRoom(e.radius))
             return who + "the radius of its position (point/radius) must lie in 0 to 10" + is(e.radius);
@@ -243,9 +243,9 @@ std::string excitationProblem(const SimulationModel& m, const Excitation& e, int
     return {};
 }
 
-std::string outputProblem(const SimulationModel& m, const OutputPoint& o, int index)
+std::string outputProblem(const SimulationModel& m, const OutputPoint& o, int number)
 {
-    const std::string who = "Output " + std::to_string(index + 1) + ": ";
+    const std::string who = "Output " + std::to_string(number) + ": ";
     if (m.shape == RoomShape::kCircle) {
         if (!inRoom(o.radius))
             return who + "the radius of its position (point/radius) must lie in 0 to 10" + is(o.radius);
@@ -269,7 +269,7 @@ std::filesystem::path comparable(const std::string& name)
 
 // Two writers of one file, or a writer of the file an excitation reads,
 // would leave a file that is neither recording.
-std::string sharedFileProblem(const SimulationModel& m)
+std::string sharedFileProblem(const SimulationModel& m, int first)
 {
     std::vector<std::pair<std::filesystem::path, int>> written;
     for (int o = 0; o < m.outputCount; ++o) {
@@ -279,7 +279,7 @@ std::string sharedFileProblem(const SimulationModel& m)
         const std::filesystem::path name = comparable(output.fileName);
         for (const auto& [other, index] : written) {
             if (other == name)
-                return "Outputs " + std::to_string(index + 1) + " and " + std::to_string(o + 1)
+                return "Outputs " + std::to_string(index + first) + " and " + std::to_string(o + first)
                     + " both write the sound file " + output.fileName
                     + ": join one to the other's file or give it another name.";
         }
@@ -292,8 +292,8 @@ std::string sharedFileProblem(const SimulationModel& m)
         const std::filesystem::path name = comparable(excitation.fileName);
         for (const auto& [other, index] : written) {
             if (other == name)
-                return "Output " + std::to_string(index + 1) + " would overwrite the wave file "
-                    + excitation.fileName + " that excitation " + std::to_string(e + 1) + " plays.";
+                return "Output " + std::to_string(index + first) + " would overwrite the wave file "
+                    + excitation.fileName + " that excitation " + std::to_string(e + first) + " plays.";
         }
     }
     return {};
@@ -310,7 +310,7 @@ long long bankBytesPerResonator(const SimulationModel& m)
 
 } // namespace
 
-std::string modelProblem(const SimulationModel& model)
+std::string modelProblem(const SimulationModel& model, int firstNumber)
 {
     for (const auto check : {physicsProblem, algorithmProblem, boundaryProblem, countProblem}) {
         std::string problem = check(model);
@@ -318,22 +318,22 @@ std::string modelProblem(const SimulationModel& model)
             return problem;
     }
     for (int e = 0; e < model.excitationCount; ++e) {
-        std::string problem = excitationProblem(model, model.excitations[static_cast<size_t>(e)], e);
+        std::string problem = excitationProblem(model, model.excitations[static_cast<size_t>(e)], e + firstNumber);
         if (!problem.empty())
             return problem;
     }
     for (int o = 0; o < model.outputCount; ++o) {
-        std::string problem = outputProblem(model, model.outputs[static_cast<size_t>(o)], o);
+        std::string problem = outputProblem(model, model.outputs[static_cast<size_t>(o)], o + firstNumber);
         if (!problem.empty())
             return problem;
     }
-    return sharedFileProblem(model);
+    return sharedFileProblem(model, firstNumber);
 }
 
 std::string runProblem(const SimulationModel& model, long long resolution, int aspectRatio,
-                       long long excitationBufferLength, long long outputBufferLength)
+                       long long excitationBufferLength, long long outputBufferLength, int firstNumber)
 {
-    std::string problem = modelProblem(model);
+    std::string problem = modelProblem(model, firstNumber);
     if (!problem.empty())
         return problem;
 

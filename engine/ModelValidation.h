@@ -29,12 +29,14 @@ constexpr int kMaxDownsample = 1000000;
 /// Why `model` cannot be run, as one message for the user that names the
 /// field and its value; empty when every value allows a meaningful run.
 /// Only the fields a run of the model's room form uses are examined.
-std::string modelProblem(const SimulationModel& model);
+/// Excitations and outputs are numbered from `firstNumber` (1 as the
+/// dialogs count, 0 as the document file does).
+std::string modelProblem(const SimulationModel& model, int firstNumber = 1);
 
 /// modelProblem(), then the document settings a run takes: the mesh-grid
 /// resolution and aspect setting, and the two buffer lengths.
 std::string runProblem(const SimulationModel& model, long long resolution, int aspectRatio,
-                       long long excitationBufferLength, long long outputBufferLength);
+                       long long excitationBufferLength, long long outputBufferLength, int firstNumber = 1);
 
 /// The most resonators `prepare` may allocate for `model`, given the weight
 /// arrays of its excitations and outputs in use.

@@ -3,10 +3,13 @@
 #include "ModelCodes.h"
 #include "ModelValidation.h"
 #include "SimulationModel.h"
+#include "SoundFile.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -33,6 +36,45 @@ long long proportionalSide(long long side, double size, double maxSize)
 int bufferLength(long long samples)
 {
     return static_cast<int>(std::clamp<long long>(samples, 0, INT_MAX));
+}
+
+namespace fs = std::filesystem;
+
+// A name as the file system resolves it, symbolic links and ".." included as
+// far as the path exists, so that two spellings of one file compare equal.
+fs::path resolved(const std::string& name)
+{
+    std::error_code error;
+    fs::path path = fs::weakly_canonical(fs::path(name), error);
+    if (error)
+        path = fs::absolute(fs::path(name), error).lexically_normal();
+    return path;
+}
+
+// The same file under two names, hard links included.
+bool sameFile(const fs::path& a, const fs::path& b)
+{
+    if (a == b)
+        return true;
+    std::error_code error;
+    return fs::equivalent(a, b, error) && !error;
+}
+
+// Whether a run may write over the existing file at `path`: a sound file (the
+// previous run's recording, say) or an empty file. Anything else holds data
+// the run knows nothing about.
+bool mayReplace(const fs::path& path)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (error || !fs::exists(status))
+        return true;
+    if (!fs::is_regular_file(status))
+        return false;
+    if (fs::file_size(path, error) == 0 && !error)
+        return true;
+    SoundFile probe;
+    return probe.openRead(path.string());
 }
 
 } // namespace
@@ -94,8 +136,10 @@ RunFailure SimulationRun::rebuild(const SimulationModel& edited, const RunSettin
 
 RunFailure SimulationRun::prepare(const SimulationModel& edited, const RunSettings& settings)
 {
+    firstNumber_ = settings.firstNumber;
     const std::string problem = runProblem(edited, settings.resolution, settings.aspectRatio,
-                                           settings.excitationBufferLength, settings.outputBufferLength);
+                                           settings.excitationBufferLength, settings.outputBufferLength,
+                                           settings.firstNumber);
     if (!problem.empty()) {
         prepared_ = false;
         return failure(RunStage::Settings, problem);
@@ -103,6 +147,10 @@ RunFailure SimulationRun::prepare(const SimulationModel& edited, const RunSettin
 
     if (RunFailure grid = copyAndBuildGrid(edited, settings))
         return grid;
+    findWaveFiles(settings.documentPath);
+    // Before anything is opened: a refused file must keep every byte.
+    if (RunFailure files = checkOutputFiles(settings.documentPath))
+        return files;
 
     running_.setThreadCount(settings.threads);
     const int prepared = running_.prepare();
@@ -128,6 +176,67 @@ RunFailure SimulationRun::prepare(const SimulationModel& edited, const RunSettin
     return {};
 }
 
+void SimulationRun::findWaveFiles(const std::string& documentPath)
+{
+    if (documentPath.empty())
+        return;
+    const fs::path folder = fs::path(documentPath).parent_path();
+    const int excitations = excitationsInUse();
+    for (int e = 0; e < excitations; ++e) {
+        Excitation& excitation = running_.excitations[static_cast<size_t>(e)];
+        if (!excitation.file || excitation.fileName.empty())
+            continue;
+        const fs::path name(excitation.fileName);
+        std::error_code error;
+        if (name.is_absolute() || fs::exists(name, error))
+            continue;
+        const fs::path nextToDocument = folder / name;
+        if (fs::exists(nextToDocument, error))
+            excitation.fileName = nextToDocument.string();
+    }
+}
+
+RunFailure SimulationRun::checkOutputFiles(const std::string& documentPath) const
+{
+    const int excitations = excitationsInUse();
+    const int outputs = outputsInUse();
+    const auto writesFile = [&](int o) {
+        const OutputPoint& output = running_.outputs[static_cast<size_t>(o)];
+        return output.destination != OutputDestination::kJoined && output.channelCount > 0;
+    };
+    const auto number = [&](int index) { return std::to_string(index + firstNumber_); };
+    std::error_code error;
+    // A new document that was never saved has a name but no file.
+    const fs::path document =
+        !documentPath.empty() && fs::exists(documentPath, error) ? resolved(documentPath) : fs::path();
+    for (int o = 0; o < outputs; ++o) {
+        if (!writesFile(o))
+            continue;
+        const std::string& name = running_.outputs[static_cast<size_t>(o)].fileName;
+        const fs::path target = resolved(name);
+        const auto refuse = [&](const std::string& why) {
+            return failure(RunStage::Output, "Output " + number(o) + " would write its sound file \"" + name
+                                                 + "\" over " + why + "; the run does not start.",
+                           o, name);
+        };
+        if (!document.empty() && sameFile(target, document))
+            return refuse("the document being run");
+        for (int e = 0; e < excitations; ++e) {
+            const Excitation& excitation = running_.excitations[static_cast<size_t>(e)];
+            if (excitation.file && !excitation.fileName.empty() && sameFile(target, resolved(excitation.fileName)))
+                return refuse("the wave file \"" + excitation.fileName + "\" that excitation " + number(e) + " plays");
+        }
+        for (int k = 0; k < o; ++k) {
+            if (writesFile(k) && sameFile(target, resolved(running_.outputs[static_cast<size_t>(k)].fileName)))
+                return refuse("the sound file of output " + number(k) + ", \""
+                              + running_.outputs[static_cast<size_t>(k)].fileName + "\"");
+        }
+        if (!mayReplace(target))
+            return refuse("an existing file that is neither a sound file nor empty");
+    }
+    return {};
+}
+
 RunFailure SimulationRun::openExcitations(int length)
 {
     for (int e = 0; e < excitations_; ++e) {
@@ -137,7 +246,7 @@ RunFailure SimulationRun::openExcitations(int length)
         suspendSources();
         const std::string file = excitation.file ? excitation.fileName : std::string();
         return failure(RunStage::Excitation,
-                       "Excitation " + std::to_string(e + 1) + " could not be opened"
+                       "Excitation " + std::to_string(e + firstNumber_) + " could not be opened"
                            + (file.empty() ? std::string() : " (wave file \"" + file + "\")") + ".",
                        e, file);
     }
@@ -160,20 +269,22 @@ RunFailure SimulationRun::openOutputs(int length)
         const bool ownFile = output.destination != OutputDestination::kJoined && output.channelCount > 0;
         const std::string file = ownFile ? output.fileName : std::string();
         return failure(RunStage::Output,
-                       "Output " + std::to_string(o + 1) + " could not be opened"
+                       "Output " + std::to_string(o + firstNumber_) + " could not be opened"
                            + (file.empty() ? std::string() : " (file \"" + file + "\")") + ".",
                        o, file);
     }
     return {};
 }
 
-void SimulationRun::advance(long long frames, const RunProgress& progress)
+long long SimulationRun::advance(long long frames, const RunProgress& progress, const RunStop& stop)
 {
     if (!prepared_ || frames <= 0)
-        return;
+        return 0;
     const size_t stride = static_cast<size_t>(excitations_);
     long long done = 0;
     while (done < frames) {
+        if (stop && stop())
+            break;
         const int count = static_cast<int>(std::min<long long>(kBlockFrames, frames - done));
         // Each frame's samples and whether any excitation delivered are
         // gathered first, in step order.
@@ -191,6 +302,7 @@ void SimulationRun::advance(long long frames, const RunProgress& progress)
         if (progress)
             progress(done);
     }
+    return done;
 }
 
 void SimulationRun::synthesize()

@@ -16,6 +16,12 @@ struct RunSettings {
     long long excitationBufferLength = 10000; // samples, general/bufflength/excitation
     long long outputBufferLength = 10000;     // samples, general/bufflength/output
     int threads = 0;                          // threads that step the model; 0: all cores
+    /// The document file the model comes from; empty for none. A wave file
+    /// named relative to it is found next to it, and it is never overwritten.
+    std::string documentPath;
+    /// How messages number excitations and outputs: 1 as the dialogs count
+    /// them, 0 as the document file's <number> does.
+    int firstNumber = 1;
 };
 
 /// The step of preparing a run that failed.
@@ -39,6 +45,8 @@ std::unique_ptr<MeshGrid> buildMeshGrid(const SimulationModel& model, int resolu
 
 /// Called after every block that advance() steps, with the frames done so far in that call.
 using RunProgress = std::function<void(long long framesDone)>;
+/// Asked before every block that advance() steps; true ends the call there.
+using RunStop = std::function<bool()>;
 
 /// One run of a model, the same for the view, the renderer, the benchmarks
 /// and the fuzz targets: prepare allocates and opens everything, advance
@@ -55,7 +63,11 @@ public:
 
     /// Checks `edited` and `settings` (runProblem) and refuses before touching
     /// any file. Then finishes the previous run's files, copies `edited`,
-    /// builds the mesh grid, prepares (the aliasing question may be asked),
+    /// builds the mesh grid, finds wave files named relative to the document
+    /// next to it when they are not in the working directory, and refuses
+    /// (stage Output) an output whose file exists and is neither a sound file
+    /// nor empty, or is the document, a wave file of the run or another
+    /// output's file. Then prepares (the aliasing question may be asked),
     /// opens every excitation in use and sets up and opens every output in
     /// use. On failure the files of the outputs opened before the failing one
     /// are discarded and wave files are closed again; the failure names the step and file.
@@ -68,7 +80,9 @@ public:
     /// Steps exactly `frames` frames: every frame takes one nextSample() from
     /// each excitation in use, in order, and blocks of kBlockFrames frames go
     /// through stepBlock. Allocates nothing. Does nothing unless prepared.
-    void advance(long long frames, const RunProgress& progress = {});
+    /// When `stop` answers true before a block, the call ends there.
+    /// Returns the frames stepped.
+    long long advance(long long frames, const RunProgress& progress = {}, const RunStop& stop = {});
 
     /// Puts the current field on the mesh grid.
     void synthesize();
@@ -96,9 +110,12 @@ private:
     RunFailure copyAndBuildGrid(const SimulationModel& edited, const RunSettings& settings);
     RunFailure openExcitations(int bufferLength);
     RunFailure openOutputs(int bufferLength);
+    void findWaveFiles(const std::string& documentPath);
+    RunFailure checkOutputFiles(const std::string& documentPath) const;
 
     SimulationModel& running_;
     bool prepared_ = false;
+    int firstNumber_ = 1;
     int excitations_ = 0;                 // excitations stepped, fixed by prepare
     std::vector<double> inputs_;          // kBlockFrames × excitations samples
     std::vector<unsigned char> delivering_; // per frame: any excitation delivering

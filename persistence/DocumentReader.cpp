@@ -58,25 +58,27 @@ struct Rule {
     bool string = false; // an empty element sets the string empty
 };
 
+// Text a value parser refuses leaves the destination as it was; the reader
+// notes it so that nobody wonders why the setting did not take.
 template <typename T, typename Parser>
-bool store(Parser parser, QStringView text, T& destination)
+bool store(DocumentReader& r, Parser parser, QStringView text, T& destination)
 {
-    parser(text, destination);
+    if (!parser(text, destination))
+        r.unusable(text);
     return true;
 }
 
 template <auto Parser, auto Member>
 bool toModel(DocumentReader& r, QStringView text)
 {
-    Parser(text, r.model.*Member);
-    return true;
+    return store(r, Parser, text, r.model.*Member);
 }
 
 template <auto Parser, auto Member>
 bool toExcitation(DocumentReader& r, QStringView text)
 {
     if (Excitation* e = r.excitation())
-        Parser(text, e->*Member);
+        return store(r, Parser, text, e->*Member);
     return true;
 }
 
@@ -84,7 +86,7 @@ template <auto Parser, auto Member>
 bool toOutput(DocumentReader& r, QStringView text)
 {
     if (OutputPoint* o = r.output())
-        Parser(text, o->*Member);
+        return store(r, Parser, text, o->*Member);
     return true;
 }
 
@@ -104,8 +106,10 @@ bool readString(QStringView text, QString& destination)
 bool selectRecord(DocumentReader& r, QStringView text, int& current, int records, const char* what)
 {
     int index = current;
-    if (!readInt(text, index))
+    if (!readInt(text, index)) {
+        r.unusable(text);
         return true;
+    }
     if (index < 0 || index >= records)
         return r.refuse(tr("%1 number %2 is outside 0 to %3")
                             .arg(tr(what)).arg(index).arg(records - 1));
@@ -117,8 +121,12 @@ bool readChannelCount(DocumentReader& r, QStringView text)
 {
     OutputPoint* o = r.output();
     int count = 0;
-    if (o && readInt(text, count))
+    if (!o)
+        return true;
+    if (readInt(text, count))
         o->channelCount = std::clamp(count, 0, kMaxChannelEntries);
+    else
+        r.unusable(text);
     return true;
 }
 
@@ -128,58 +136,58 @@ const QHash<QString, Rule>& leafRules()
     using E = Excitation;
     using O = OutputPoint;
     static const QHash<QString, Rule> rules = {
-        {"general/bufflength/excitation", {[](DocumentReader& r, QStringView t) { return store(readUInt, t, r.settings.general.bufflength.excitation); }}},
-        {"general/bufflength/output", {[](DocumentReader& r, QStringView t) { return store(readUInt, t, r.settings.general.bufflength.output); }}},
+        {"general/bufflength/excitation", {[](DocumentReader& r, QStringView t) { return store(r, readUInt, t, r.settings.general.bufflength.excitation); }}},
+        {"general/bufflength/output", {[](DocumentReader& r, QStringView t) { return store(r, readUInt, t, r.settings.general.bufflength.output); }}},
 
-        {"net/resolution", {[](DocumentReader& r, QStringView t) { return store(readInt, t, r.settings.net.resolution); }}},
-        {"net/display", {[](DocumentReader& r, QStringView t) { return store(readInt, t, r.settings.net.display); }}},
-        {"net/aspectratio", {[](DocumentReader& r, QStringView t) { return store(readInt, t, r.settings.net.aspectratio); }}},
-        {"net/color/gradient", {[](DocumentReader& r, QStringView t) { return store(readInt, t, r.settings.net.color.gradient); }}},
-        {"net/color/gradientdepth", {[](DocumentReader& r, QStringView t) { return store(readDouble, t, r.settings.net.color.gradientdepth); }}},
-        {"net/color/hsv", {[](DocumentReader& r, QStringView t) { return store(readInt, t, r.settings.net.color.hsv); }}},
-        {"net/color/smooth", {[](DocumentReader& r, QStringView t) { return store(readInt, t, r.settings.net.color.smooth); }}},
-        {"net/color/value", {[](DocumentReader& r, QStringView t) { return store(readUInt, t, r.settings.net.color.value); }}},
-        {"net/color", {[](DocumentReader& r, QStringView t) { return store(readUInt, t, r.settings.net.color.value); }}},
-        {"net/color/color", {[](DocumentReader& r, QStringView t) { return store(readUInt, t, r.settings.net.color.value); }}},
+        {"net/resolution", {[](DocumentReader& r, QStringView t) { return store(r, readInt, t, r.settings.net.resolution); }}},
+        {"net/display", {[](DocumentReader& r, QStringView t) { return store(r, readInt, t, r.settings.net.display); }}},
+        {"net/aspectratio", {[](DocumentReader& r, QStringView t) { return store(r, readInt, t, r.settings.net.aspectratio); }}},
+        {"net/color/gradient", {[](DocumentReader& r, QStringView t) { return store(r, readInt, t, r.settings.net.color.gradient); }}},
+        {"net/color/gradientdepth", {[](DocumentReader& r, QStringView t) { return store(r, readDouble, t, r.settings.net.color.gradientdepth); }}},
+        {"net/color/hsv", {[](DocumentReader& r, QStringView t) { return store(r, readInt, t, r.settings.net.color.hsv); }}},
+        {"net/color/smooth", {[](DocumentReader& r, QStringView t) { return store(r, readInt, t, r.settings.net.color.smooth); }}},
+        {"net/color/value", {[](DocumentReader& r, QStringView t) { return store(r, readUInt, t, r.settings.net.color.value); }}},
+        {"net/color", {[](DocumentReader& r, QStringView t) { return store(r, readUInt, t, r.settings.net.color.value); }}},
+        {"net/color/color", {[](DocumentReader& r, QStringView t) { return store(r, readUInt, t, r.settings.net.color.value); }}},
 
-        {"view/lines/format", {[](DocumentReader& r, QStringView t) { return store(readInt, t, r.settings.view.lines.format); }}},
-        {"view/lines/thickness", {[](DocumentReader& r, QStringView t) { return store(readInt, t, r.settings.view.lines.thickness); }}},
-        {"view/background/color", {[](DocumentReader& r, QStringView t) { return store(readUInt, t, r.settings.view.background.color); }}},
-        {"view/background", {[](DocumentReader& r, QStringView t) { return store(readUInt, t, r.settings.view.background.color); }}},
-        {"view/perspective", {[](DocumentReader& r, QStringView t) { return store(readDouble, t, r.settings.view.perspective); }}},
-        {"view/flat", {[](DocumentReader& r, QStringView t) { return store(readBool, t, r.settings.view.flat); }}},
-        {"view/allframes", {[](DocumentReader& r, QStringView t) { return store(readBool, t, r.settings.view.allframes); }}},
-        {"view/angle/x", {[](DocumentReader& r, QStringView t) { return store(readDouble, t, r.settings.view.angle.x); }}},
-        {"view/angle/y", {[](DocumentReader& r, QStringView t) { return store(readDouble, t, r.settings.view.angle.y); }}},
-        {"view/angle/z", {[](DocumentReader& r, QStringView t) { return store(readDouble, t, r.settings.view.angle.z); }}},
-        {"view/magnification", {[](DocumentReader& r, QStringView t) { return store(readDouble, t, r.settings.view.magnification); }}},
-        {"view/marker/excitation/active", {[](DocumentReader& r, QStringView t) { return store(readBool, t, r.settings.view.marker.excitation.active); }}},
-        {"view/marker/excitation", {[](DocumentReader& r, QStringView t) { return store(readBool, t, r.settings.view.marker.excitation.active); }}},
-        {"view/marker/excitation/color", {[](DocumentReader& r, QStringView t) { return store(readUInt, t, r.settings.view.marker.excitation.color); }}},
-        {"view/marker/output/active", {[](DocumentReader& r, QStringView t) { return store(readBool, t, r.settings.view.marker.output.active); }}},
-        {"view/marker/output", {[](DocumentReader& r, QStringView t) { return store(readBool, t, r.settings.view.marker.output.active); }}},
-        {"view/marker/output/color", {[](DocumentReader& r, QStringView t) { return store(readUInt, t, r.settings.view.marker.output.color); }}},
-        {"view/marker/height", {[](DocumentReader& r, QStringView t) { return store(readDouble, t, r.settings.view.marker.height); }}},
-        {"view/marker/radius", {[](DocumentReader& r, QStringView t) { return store(readDouble, t, r.settings.view.marker.radius); }}},
-        {"view/marker/pipe", {[](DocumentReader& r, QStringView t) { return store(readBool, t, r.settings.view.marker.pipe); }}},
-        {"view/time/display", {[](DocumentReader& r, QStringView t) { return store(readInt, t, r.settings.view.time.display); }}},
-        {"view/time/unit", {[](DocumentReader& r, QStringView t) { return store(readInt, t, r.settings.view.time.unit); }}},
+        {"view/lines/format", {[](DocumentReader& r, QStringView t) { return store(r, readInt, t, r.settings.view.lines.format); }}},
+        {"view/lines/thickness", {[](DocumentReader& r, QStringView t) { return store(r, readInt, t, r.settings.view.lines.thickness); }}},
+        {"view/background/color", {[](DocumentReader& r, QStringView t) { return store(r, readUInt, t, r.settings.view.background.color); }}},
+        {"view/background", {[](DocumentReader& r, QStringView t) { return store(r, readUInt, t, r.settings.view.background.color); }}},
+        {"view/perspective", {[](DocumentReader& r, QStringView t) { return store(r, readDouble, t, r.settings.view.perspective); }}},
+        {"view/flat", {[](DocumentReader& r, QStringView t) { return store(r, readBool, t, r.settings.view.flat); }}},
+        {"view/allframes", {[](DocumentReader& r, QStringView t) { return store(r, readBool, t, r.settings.view.allframes); }}},
+        {"view/angle/x", {[](DocumentReader& r, QStringView t) { return store(r, readDouble, t, r.settings.view.angle.x); }}},
+        {"view/angle/y", {[](DocumentReader& r, QStringView t) { return store(r, readDouble, t, r.settings.view.angle.y); }}},
+        {"view/angle/z", {[](DocumentReader& r, QStringView t) { return store(r, readDouble, t, r.settings.view.angle.z); }}},
+        {"view/magnification", {[](DocumentReader& r, QStringView t) { return store(r, readDouble, t, r.settings.view.magnification); }}},
+        {"view/marker/excitation/active", {[](DocumentReader& r, QStringView t) { return store(r, readBool, t, r.settings.view.marker.excitation.active); }}},
+        {"view/marker/excitation", {[](DocumentReader& r, QStringView t) { return store(r, readBool, t, r.settings.view.marker.excitation.active); }}},
+        {"view/marker/excitation/color", {[](DocumentReader& r, QStringView t) { return store(r, readUInt, t, r.settings.view.marker.excitation.color); }}},
+        {"view/marker/output/active", {[](DocumentReader& r, QStringView t) { return store(r, readBool, t, r.settings.view.marker.output.active); }}},
+        {"view/marker/output", {[](DocumentReader& r, QStringView t) { return store(r, readBool, t, r.settings.view.marker.output.active); }}},
+        {"view/marker/output/color", {[](DocumentReader& r, QStringView t) { return store(r, readUInt, t, r.settings.view.marker.output.color); }}},
+        {"view/marker/height", {[](DocumentReader& r, QStringView t) { return store(r, readDouble, t, r.settings.view.marker.height); }}},
+        {"view/marker/radius", {[](DocumentReader& r, QStringView t) { return store(r, readDouble, t, r.settings.view.marker.radius); }}},
+        {"view/marker/pipe", {[](DocumentReader& r, QStringView t) { return store(r, readBool, t, r.settings.view.marker.pipe); }}},
+        {"view/time/display", {[](DocumentReader& r, QStringView t) { return store(r, readInt, t, r.settings.view.time.display); }}},
+        {"view/time/unit", {[](DocumentReader& r, QStringView t) { return store(r, readInt, t, r.settings.view.time.unit); }}},
 
-        {"movie/filename", {[](DocumentReader& r, QStringView t) { return store(readString, t, r.settings.movie.filename); }, true}},
-        {"movie/format", {[](DocumentReader& r, QStringView t) { return store(readString, t, r.settings.movie.format); }, true}},
-        {"movie/quality", {[](DocumentReader& r, QStringView t) { return store(readInt, t, r.settings.movie.quality); }}},
-        {"movie/size/x", {[](DocumentReader& r, QStringView t) { return store(readInt, t, r.settings.movie.size.x); }}},
-        {"movie/size/y", {[](DocumentReader& r, QStringView t) { return store(readInt, t, r.settings.movie.size.y); }}},
-        {"movie/resize", {[](DocumentReader& r, QStringView t) { return store(readBool, t, r.settings.movie.resize); }}},
-        {"movie/color/active", {[](DocumentReader& r, QStringView t) { return store(readBool, t, r.settings.movie.color.active); }}},
-        {"movie/color/bpp", {[](DocumentReader& r, QStringView t) { return store(readInt, t, r.settings.movie.color.bpp); }}},
+        {"movie/filename", {[](DocumentReader& r, QStringView t) { return store(r, readString, t, r.settings.movie.filename); }, true}},
+        {"movie/format", {[](DocumentReader& r, QStringView t) { return store(r, readString, t, r.settings.movie.format); }, true}},
+        {"movie/quality", {[](DocumentReader& r, QStringView t) { return store(r, readInt, t, r.settings.movie.quality); }}},
+        {"movie/size/x", {[](DocumentReader& r, QStringView t) { return store(r, readInt, t, r.settings.movie.size.x); }}},
+        {"movie/size/y", {[](DocumentReader& r, QStringView t) { return store(r, readInt, t, r.settings.movie.size.y); }}},
+        {"movie/resize", {[](DocumentReader& r, QStringView t) { return store(r, readBool, t, r.settings.movie.resize); }}},
+        {"movie/color/active", {[](DocumentReader& r, QStringView t) { return store(r, readBool, t, r.settings.movie.color.active); }}},
+        {"movie/color/bpp", {[](DocumentReader& r, QStringView t) { return store(r, readInt, t, r.settings.movie.color.bpp); }}},
 
-        {"exportfile/filename", {[](DocumentReader& r, QStringView t) { return store(readString, t, r.settings.exportfile.filename); }, true}},
-        {"exportfile/plotting", {[](DocumentReader& r, QStringView t) { return store(readBool, t, r.settings.exportfile.plotting); }}},
-        {"exportfile/comments", {[](DocumentReader& r, QStringView t) { return store(readBool, t, r.settings.exportfile.comments); }}},
+        {"exportfile/filename", {[](DocumentReader& r, QStringView t) { return store(r, readString, t, r.settings.exportfile.filename); }, true}},
+        {"exportfile/plotting", {[](DocumentReader& r, QStringView t) { return store(r, readBool, t, r.settings.exportfile.plotting); }}},
+        {"exportfile/comments", {[](DocumentReader& r, QStringView t) { return store(r, readBool, t, r.settings.exportfile.comments); }}},
 
-        {"printer/resolution", {[](DocumentReader& r, QStringView t) { return store(readInt, t, r.settings.printer.resolution); }}},
-        {"printer/landscape", {[](DocumentReader& r, QStringView t) { return store(readBool, t, r.settings.printer.landscape); }}},
+        {"printer/resolution", {[](DocumentReader& r, QStringView t) { return store(r, readInt, t, r.settings.printer.resolution); }}},
+        {"printer/landscape", {[](DocumentReader& r, QStringView t) { return store(r, readBool, t, r.settings.printer.landscape); }}},
 
         {"model/physics/shape", {toModel<readRoomForm, &M::shape>}},
         {"model/physics/wave/active", {toModel<readBool, &M::waveActive>}},
@@ -315,6 +323,21 @@ bool isInsideHarmonicLeaf(const QString& path)
     return false;
 }
 
+// Paths the writer puts out that carry nothing, and the name that is known
+// but never held anything: their text is passed over without a word.
+bool isSilentlyIgnored(const QString& path)
+{
+    static const QSet<QString> written = {"model/excitation/mero3k", "view/toolbar/active", "view/statusbar/active"};
+    return written.contains(path) || path == u"triangular" || path.endsWith(u"/triangular");
+}
+
+// Enough of a refused value to recognise it in a message.
+QString shortened(QStringView text)
+{
+    constexpr qsizetype kShown = 40;
+    return text.size() <= kShown ? text.toString() : text.left(kShown).toString() + QStringLiteral("...");
+}
+
 } // namespace
 
 DocumentReader::DocumentReader(DocumentSettings& target, SimulationModel& targetModel)
@@ -340,6 +363,24 @@ bool DocumentReader::refuse(const QString& reason)
     return false;
 }
 
+void DocumentReader::unusable(QStringView text)
+{
+    warnings_.append({textLine_, textColumn_, writtenPath(),
+                      tr("\"%1\" is not a value this element takes; the setting keeps its previous value.")
+                          .arg(shortened(text))});
+}
+
+QString DocumentReader::writtenPath() const
+{
+    QString path;
+    for (int i = 1; i < depth_; ++i) {
+        if (i > 1)
+            path += u'/';
+        path += names_[static_cast<size_t>(i)];
+    }
+    return path;
+}
+
 QString DocumentReader::pathBelowRoot() const
 {
     QString path;
@@ -358,6 +399,7 @@ bool DocumentReader::startDocument()
     textSeen_.fill(false);
     currentExcitation = 0;
     currentOutput = 0;
+    unknownDepth_ = 0;
     return true;
 }
 
@@ -368,8 +410,22 @@ bool DocumentReader::startElement(QStringView, QStringView, QStringView qualifie
         return refuse(tr("Elements are nested deeper than %1 levels").arg(kMaxDepth));
     const auto slot = static_cast<size_t>(depth_);
     path_[slot] = tagOf(qualifiedName.toString().toLower());
+    names_[slot] = qualifiedName.toString();
     textSeen_[slot] = false;
     ++depth_;
+    // Only the outermost unknown element is reported; what it holds goes with it.
+    if (unknownDepth_ > 0) {
+        ++unknownDepth_;
+    } else if (depth_ == 1 && path_[0] != kRootTag) {
+        warnings_.append({textLine_, textColumn_, QString(),
+                          tr("The outermost element is <%1>, not <mero3k>; nothing in it is read.")
+                              .arg(names_[0])});
+        unknownDepth_ = 1;
+    } else if (path_[slot] == kUnknownTag) {
+        warnings_.append({textLine_, textColumn_, writtenPath(),
+                          tr("Unknown element <%1>; it is ignored with everything inside it.").arg(names_[slot])});
+        unknownDepth_ = 1;
+    }
     return true;
 }
 
@@ -383,6 +439,8 @@ bool DocumentReader::endElement(QStringView, QStringView, QStringView)
         if (rule != leafRules().constEnd() && rule->string)
             rule->handler(*this, QStringView());
     }
+    if (unknownDepth_ > 0)
+        --unknownDepth_;
     --depth_;
     return true;
 }
@@ -404,12 +462,27 @@ bool DocumentReader::characters(const QString& text)
         return refuse(tr("Text directly inside <%1>").arg(path));
     if (isInsideHarmonicLeaf(path))
         return refuse(tr("Text nested inside <%1>").arg(path.section(u'/', 0, 3)));
+    if (unknownDepth_ == 0 && !isSilentlyIgnored(path))
+        warnings_.append({textLine_, textColumn_, writtenPath(),
+                          tr("This element holds no setting here; its text \"%1\" is ignored.").arg(shortened(value))});
     return true;
 }
 
 bool DocumentReader::parse(QIODevice& device)
 {
     QXmlStreamReader xml(&device);
+    return parse(xml);
+}
+
+bool DocumentReader::parse(const QString& text)
+{
+    QXmlStreamReader xml(text);
+    return parse(xml);
+}
+
+bool DocumentReader::parse(QXmlStreamReader& xml)
+{
+    warnings_.clear();
     // Element names are taken as written; a prefix must not need a declaration.
     xml.setNamespaceProcessing(false);
     error_.clear();
@@ -427,22 +500,24 @@ bool DocumentReader::parse(QIODevice& device)
         if (!textPending)
             return true;
         textPending = false;
-        if (characters(text))
-            return true;
-        // Point at the first character that is not blank.
-        errorLine_ = textLine;
-        errorColumn_ = textColumn;
+        // Errors and warnings point at the first character that is not blank.
+        textLine_ = textLine;
+        textColumn_ = textColumn;
         for (const QChar c : text) {
             if (!c.isSpace())
                 break;
             if (c == u'\n') {
-                ++errorLine_;
-                errorColumn_ = 0;
+                ++textLine_;
+                textColumn_ = 0;
             } else {
-                ++errorColumn_;
+                ++textColumn_;
             }
         }
-        ++errorColumn_;
+        ++textColumn_;
+        if (characters(text))
+            return true;
+        errorLine_ = textLine_;
+        errorColumn_ = textColumn_;
         return false;
     };
     const auto failHere = [&]() {
@@ -452,10 +527,18 @@ bool DocumentReader::parse(QIODevice& device)
     };
 
     while (!xml.atEnd()) {
+        const bool textPendingBefore = textPending;
+        const bool afterStart = xml.tokenType() == QXmlStreamReader::StartDocument;
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
             if (!deliverText())
                 return false;
+            // The tag starts where the previous token ended, at its "<";
+            // text ends only once the parser has taken that "<". The start
+            // of the document ends somewhere inside the first tag, which is
+            // then placed at its last character.
+            textLine_ = afterStart ? xml.lineNumber() : line;
+            textColumn_ = afterStart ? xml.columnNumber() : textPendingBefore ? column : column + 1;
             if (!startElement(xml.namespaceUri(), xml.name(), xml.qualifiedName(), xml.attributes()))
                 return failHere();
             break;

@@ -19,6 +19,31 @@ QString Mero3KDoc::FileError::text() const
     return tr("%1: %2").arg(fileName, reason);
 }
 
+QString Mero3KDoc::warningText(const DocumentWarning& warning) const
+{
+    QString place = fileName;
+    if (warning.line > 0)
+        place = tr("%1, line %2, column %3").arg(place).arg(warning.line).arg(warning.column);
+    if (!warning.path.isEmpty())
+        place = tr("%1, <%2>").arg(place, warning.path);
+    return tr("%1: %2").arg(place, warning.reason);
+}
+
+namespace {
+
+// Whether the XML declaration at the start names an encoding; the parser
+// then decodes the file itself.
+bool declaresEncoding(const QByteArray& bytes)
+{
+    const QByteArray head = bytes.left(200);
+    if (!head.trimmed().startsWith("<?xml"))
+        return false;
+    const qsizetype end = head.indexOf("?>");
+    return head.left(end < 0 ? head.size() : end).contains("encoding");
+}
+
+} // namespace
+
 Mero3KDoc::Mero3KDoc() : fileName(tr("NoName.m3k"))
 {
     // Constructed green; every reset, the first one included, turns it blue.
@@ -37,6 +62,7 @@ void Mero3KDoc::reset()
     model = std::make_unique<SimulationModel>();
     dropRunningModel();
     confirmQuit = true;
+    warnings_.clear();
     setModified(false);
     emit documentChanged(3);
 }
@@ -50,6 +76,7 @@ bool Mero3KDoc::load(const QString& name)
 
     const qsizetype dot = name.lastIndexOf(u'.');
     const bool legacy = (dot < 0 ? name : name.mid(dot + 1)).toLower() == u"mbr";
+    QList<DocumentWarning> warnings;
 
     // A pipe or a device could block the reader or never end.
     const QFileInfo info(name);
@@ -79,12 +106,28 @@ bool Mero3KDoc::load(const QString& name)
         if (!reader.readDocument(newSettings, *newModel))
             return fail(name, reader.errorString(), reader.errorLine(), reader.errorColumn());
     } else {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
+        // Files carry no encoding declaration; those written on older
+        // systems hold Latin-1 text, which is never valid UTF-8 once it has
+        // a letter beyond ASCII.
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString asUtf8 = utf8(bytes);
+        const bool latin1 = utf8.hasError() && !declaresEncoding(bytes);
         DocumentReader reader(newSettings, *newModel);
-        if (!reader.parse(buffer))
+        bool parsed = false;
+        if (latin1) {
+            parsed = reader.parse(QString::fromLatin1(bytes));
+        } else {
+            QBuffer buffer;
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            parsed = reader.parse(buffer);
+        }
+        if (!parsed)
             return fail(name, reader.errorString(), reader.errorLine(), reader.errorColumn());
+        if (latin1)
+            warnings.append({0, 0, QString(),
+                             tr("The file is not UTF-8 text; it was read as Latin-1 (ISO 8859-1) and will be saved as UTF-8.")});
+        warnings.append(reader.warnings());
     }
 
     settings = newSettings;
@@ -92,6 +135,7 @@ bool Mero3KDoc::load(const QString& name)
     model = std::move(newModel);
     fileName = name;
     lastError_ = {};
+    warnings_ = warnings;
     setModified(false);
     emit documentChanged(3);
     return true;

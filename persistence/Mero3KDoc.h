@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DocumentReader.h"
 #include "DocumentSettings.h"
 
 #include <QObject>
@@ -54,6 +55,13 @@ public:
 
     const FileError& lastError() const { return lastError_; }
 
+    /// What the last successful load passed over (unknown elements, values
+    /// not of their element's form, the text encoding it fell back to), in
+    /// file order; empty after reset and after a load without any.
+    const QList<DocumentWarning>& warnings() const { return warnings_; }
+    /// One line for `warning`: file, place, element and reason.
+    QString warningText(const DocumentWarning& warning) const;
+
     static constexpr qint64 kMaxFileBytes = qint64(64) << 20;
 
     QString fileName;
@@ -76,5 +84,6 @@ private:
     void dropRunningModel();
 
     FileError lastError_;
+    QList<DocumentWarning> warnings_;
     bool modified_ = false;
 };

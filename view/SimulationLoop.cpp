@@ -11,14 +11,18 @@
 #include "SimulationRun.h"
 #include "ViewInteraction.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QTimerEvent>
 
 namespace {
 
-RunSettings runSettings(const DocumentSettings& s)
+RunSettings runSettings(const Mero3KDoc& document)
 {
+    const DocumentSettings& s = document.settings;
     RunSettings settings;
+    // Wave files named relative to the document are found next to it.
+    settings.documentPath = QFile::encodeName(document.fileName).toStdString();
     settings.resolution = s.net.resolution;
     settings.aspectRatio = s.net.aspectratio;
     settings.excitationBufferLength = s.general.bufflength.excitation;
@@ -86,7 +90,7 @@ int Mero3KView::prepareRun()
 {
     setRunningModelFromDocument();
     interaction_->clearShown();
-    const RunFailure failure = run_->prepare(*model, runSettings(document->settings));
+    const RunFailure failure = run_->prepare(*model, runSettings(*document));
     vertexCount = runningModel->meshGrid ? runningModel->meshGrid->vertexCount : 0;
     applyColourSettings();
     computeRodOctagon();
@@ -228,7 +232,7 @@ void Mero3KView::updateStatusTime()
 bool Mero3KView::rebuildMeshGrid()
 {
     interaction_->clearShown();
-    const RunFailure failure = run_->rebuild(*model, runSettings(document->settings));
+    const RunFailure failure = run_->rebuild(*model, runSettings(*document));
     vertexCount = runningModel->meshGrid ? runningModel->meshGrid->vertexCount : 0;
     if (failure) {
         showCritical(nullptr, tr("Error !!!"), tr("Meshgrid could not be generated !"));

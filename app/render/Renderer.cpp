@@ -49,37 +49,31 @@ RenderResult failed(int status, std::string message)
 } // namespace
 
 RenderResult renderModel(const SimulationModel& edited, const RenderSettings& settings,
-                         const RenderProgress& progress)
+                         const RenderProgress& progress, const RenderStop& stop)
 {
     RenderInteraction interaction(settings.keepRate);
     SimulationModel running;
     SimulationRun run(running);
 
+    // The renderer's user reads the document, which counts from 0.
+    RunSettings runSettings = settings;
+    runSettings.firstNumber = 0;
     const auto prepareStart = std::chrono::steady_clock::now();
-    const RunFailure failure = run.prepare(edited, settings);
+    const RunFailure failure = run.prepare(edited, runSettings);
     const double prepareSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - prepareStart).count();
-    const std::string shown = interaction.messages.empty() ? "" : "\n" + interaction.messages;
-    // The renderer has always numbered excitations and outputs from 0 here.
-    switch (failure.stage) {
-    case RunStage::None:
-        break;
-    case RunStage::Excitation:
-        return failed(RenderNotPrepared, "Excitation " + std::to_string(failure.index) + " could not be opened." + shown);
-    case RunStage::Output: {
-        const OutputPoint& output = running.outputs[static_cast<size_t>(failure.index)];
-        return failed(RenderNotPrepared, "Output " + std::to_string(failure.index) + " could not be opened"
-                          + (output.destination == OutputDestination::kOwnFile ? " (file \"" + output.fileName + "\")" : "")
-                          + "." + shown);
-    }
-    default:
-        return failed(RenderNotPrepared, failure.message);
+    if (failure) {
+        // What the sources and outputs said themselves comes first, then the
+        // line that names the excitation or output and its file.
+        const std::string shown = interaction.messages.empty() ? "" : interaction.messages + "\n";
+        return failed(RenderNotPrepared, shown + failure.message);
     }
 
     RenderResult result;
     result.harmonics = running.harmonicCount;
     result.prepareSeconds = prepareSeconds;
     result.sampleRate = running.sampleRate;
+    result.documentRate = edited.sampleRate;
     result.rateChanged = running.sampleRate != edited.sampleRate;
 
     const int outputsInUse = run.outputsInUse();
@@ -95,6 +89,7 @@ RenderResult renderModel(const SimulationModel& edited, const RenderSettings& se
         const double wanted = std::round(settings.seconds * running.sampleRate);
         frames = std::isfinite(wanted) && wanted > 0 ? static_cast<long long>(std::min(wanted, 9.0e15)) : 0;
     }
+    result.framesWanted = frames;
 
     const long long reportEvery = std::max<long long>(frames / 200, 1);
     long long nextReport = 0;
@@ -107,17 +102,18 @@ RenderResult renderModel(const SimulationModel& edited, const RenderSettings& se
     if (progress)
         progress(0.0);
     const auto start = std::chrono::steady_clock::now();
-    run.advance(frames, progress ? RunProgress(report) : RunProgress());
-    const auto stop = std::chrono::steady_clock::now();
-    if (progress)
+    const long long done = run.advance(frames, progress ? RunProgress(report) : RunProgress(), stop);
+    const auto end = std::chrono::steady_clock::now();
+    result.interrupted = done < frames;
+    if (progress && !result.interrupted)
         progress(1.0);
 
-    result.steps = frames;
-    result.wallSeconds = std::chrono::duration<double>(stop - start).count();
-    const double simulated = static_cast<double>(frames) * running.samplePeriod;
+    result.steps = done;
+    result.wallSeconds = std::chrono::duration<double>(end - start).count();
+    const double simulated = static_cast<double>(done) * running.samplePeriod;
     result.realTimeFactor = result.wallSeconds > 0.0 ? simulated / result.wallSeconds : 0.0;
 
-    if (!settings.matlabFile.empty()) {
+    if (!settings.matlabFile.empty() && !result.interrupted) {
         run.synthesize();
         if (!writeMatlabScript(running, settings.matlabFile, settings.matlabComments, settings.matlabPlotting)) {
             run.close();
@@ -127,8 +123,18 @@ RenderResult renderModel(const SimulationModel& edited, const RenderSettings& se
 
     run.close();
     for (int o = 0; o < outputsInUse; ++o) {
-        if (running.outputs[static_cast<size_t>(o)].writeFailed)
+        const OutputPoint& output = running.outputs[static_cast<size_t>(o)];
+        if (output.writeFailed)
             return failed(RenderWriteFailed, interaction.messages);
+        RenderedOutput rendered;
+        rendered.number = o;
+        if (output.destination == OutputDestination::kJoined)
+            rendered.joinedTo = output.output;
+        else if (output.channelCount > 0)
+            rendered.fileName = output.fileName;
+        rendered.silent = output.maxValue == 0.0 && output.minValue == 0.0;
+        rendered.clippedSamples = output.clippedSamples;
+        result.outputs.push_back(rendered);
     }
     return result;
 }

@@ -107,7 +107,7 @@ const Case refusals[] = {
          d.model->excitations[0].fileName = "in.wav";
      }, 4, "general/bufflength/excitation"},
     {"every output record in use, one file", [](Mero3KDoc& d) { d.model->outputCount = 100000; }, 4,
-     "Outputs 2 and 3 both write the sound file mero3K_out.wav"},
+     "Outputs 1 and 2 both write the sound file mero3K_out.wav"},
     {"sample rate no sound file can carry", [](Mero3KDoc& d) { d.model->sampleRate = 1e12; }, 4,
      "no valid sample rate for the sound file out.wav"},
     {"wave file that is not a sound file", [](Mero3KDoc& d) {

@@ -291,8 +291,9 @@ TEST(HostileModels, AreRefusedWithTheirReasonOrRunToCompleteFiles)
     int ran = 0;
     const auto check = [&](Case& c) {
         SCOPED_TRACE(c.hostile);
+        // The renderer numbers excitations and outputs as the document does, from 0.
         const std::string problem = runProblem(c.model, c.settings.resolution, c.settings.aspectRatio,
-                                               c.settings.excitationBufferLength, c.settings.outputBufferLength);
+                                               c.settings.excitationBufferLength, c.settings.outputBufferLength, 0);
         const RenderResult result = renderModel(c.model, c.settings);
         if (!problem.empty()) {
             EXPECT_EQ(result.status, RenderNotPrepared);

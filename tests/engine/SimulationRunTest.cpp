@@ -12,6 +12,8 @@
 #include <climits>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -379,3 +381,179 @@ TEST(SimulationRun, PausedWaveFileSourceContinuesWhereItStopped)
 }
 
 } // namespace
+
+namespace {
+
+void writeWave(const std::string& path, int frames)
+{
+    SoundFile wav;
+    ASSERT_TRUE(wav.openWrite(path, 8000, 1, 0x10002)) << path;
+    std::vector<double> samples(static_cast<size_t>(frames));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.5 * std::sin(0.05 * static_cast<double>(i));
+    wav.writeFrames(samples.data(), frames);
+}
+
+std::string bytesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+TEST(SimulationRun, AStopBetweenBlocksEndsTheCallWithTheFramesDone)
+{
+    QuietEngine quiet;
+    TemporaryDirectory dir;
+    SimulationModel edited;
+    makeDrivenRoom(edited, dir);
+    SimulationModel running;
+    SimulationRun run(running);
+    ASSERT_FALSE(run.prepare(edited, smallGrid()));
+
+    int asked = 0;
+    const long long done = run.advance(5000, {}, [&asked] { return ++asked > 3; });
+    EXPECT_EQ(done, 3 * SimulationRun::kBlockFrames);
+    EXPECT_EQ(running.sampleCounter, done);
+    EXPECT_EQ(run.advance(100, {}, [] { return false; }), 100);
+    EXPECT_EQ(run.advance(100, {}, [] { return true; }), 0);
+    run.close();
+    EXPECT_EQ(framesIn(dir.file("out.wav")), done + 100);
+}
+
+TEST(SimulationRun, AnOutputReplacesOnlySoundFilesEmptyFilesOrNothing)
+{
+    const struct {
+        const char* name;
+        // Prepares the directory and the model; returns the file whose bytes must survive, if any.
+        std::string (*setUp)(SimulationModel&, RunSettings&, const TemporaryDirectory&);
+        bool refused;
+        const char* because;
+    } cases[] = {
+        {"a text file", [](SimulationModel& m, RunSettings&, const TemporaryDirectory& dir) {
+             std::ofstream(dir.file("victim.txt")) << "my notes\n";
+             m.outputs[0].fileName = dir.file("victim.txt");
+             return dir.file("victim.txt");
+         }, true, "neither a sound file nor empty"},
+        {"a text file one folder up", [](SimulationModel& m, RunSettings&, const TemporaryDirectory& dir) {
+             std::filesystem::create_directory(dir.file("work"));
+             std::ofstream(dir.file("thesis.tex")) << "\\documentclass{article}\n";
+             m.outputs[0].fileName = dir.file("work/../thesis.tex");
+             return dir.file("thesis.tex");
+         }, true, "neither a sound file nor empty"},
+        {"the document being run, by another name", [](SimulationModel& m, RunSettings& s, const TemporaryDirectory& dir) {
+             // A sound file name would not help: the document is never a target.
+             writeWave(dir.file("model.m3k"), 10);
+             std::filesystem::create_symlink(dir.file("model.m3k"), dir.file("link.wav"));
+             s.documentPath = dir.file("model.m3k");
+             m.outputs[0].fileName = dir.file("link.wav");
+             return dir.file("model.m3k");
+         }, true, "the document being run"},
+        {"the wave file an excitation plays, through a link", [](SimulationModel& m, RunSettings&, const TemporaryDirectory& dir) {
+             writeWave(dir.file("in.wav"), 2000);
+             std::filesystem::create_directory(dir.file("takes"));
+             std::filesystem::create_directory_symlink(dir.path(), dir.file("takes/all"));
+             m.excitations[1].file = true;
+             m.excitations[1].fileName = dir.file("in.wav");
+             m.outputs[0].fileName = dir.file("takes/all/in.wav");
+             return dir.file("in.wav");
+         }, true, "the wave file"},
+        {"another output's file, by a hard link", [](SimulationModel& m, RunSettings&, const TemporaryDirectory& dir) {
+             writeWave(dir.file("a.wav"), 10);
+             std::filesystem::create_hard_link(dir.file("a.wav"), dir.file("b.wav"));
+             m.outputCount = 2;
+             m.outputs[0].fileName = dir.file("a.wav");
+             m.outputs[1].fileName = dir.file("b.wav");
+             return dir.file("a.wav");
+         }, true, "the sound file of output 0"},
+        {"a folder", [](SimulationModel& m, RunSettings&, const TemporaryDirectory& dir) {
+             std::filesystem::create_directory(dir.file("folder.wav"));
+             m.outputs[0].fileName = dir.file("folder.wav");
+             return std::string();
+         }, true, "neither a sound file nor empty"},
+        {"the previous run's recording", [](SimulationModel& m, RunSettings&, const TemporaryDirectory& dir) {
+             writeWave(dir.file("out.wav"), 10);
+             m.outputs[0].fileName = dir.file("out.wav");
+             return std::string();
+         }, false, ""},
+        {"an empty file", [](SimulationModel& m, RunSettings&, const TemporaryDirectory& dir) {
+             std::ofstream(dir.file("empty.wav")).flush();
+             m.outputs[0].fileName = dir.file("empty.wav");
+             return std::string();
+         }, false, ""},
+        {"a new file next to the document", [](SimulationModel& m, RunSettings& s, const TemporaryDirectory& dir) {
+             std::ofstream(dir.file("model.m3k")) << "<mero3k/>\n";
+             s.documentPath = dir.file("model.m3k");
+             m.outputs[0].fileName = dir.file("new.wav");
+             return dir.file("model.m3k");
+         }, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuietEngine quiet;
+        TemporaryDirectory dir;
+        SimulationModel edited;
+        makeDrivenRoom(edited, dir);
+        RunSettings settings = smallGrid();
+        settings.firstNumber = 0;
+        const std::string kept = c.setUp(edited, settings, dir);
+        const std::string before = kept.empty() ? std::string() : bytesOf(kept);
+
+        SimulationModel running;
+        SimulationRun run(running);
+        const RunFailure failure = run.prepare(edited, settings);
+        if (c.refused) {
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure.stage, RunStage::Output);
+            const int index = edited.outputCount - 1;
+            EXPECT_EQ(failure.index, index);
+            const std::string& name = edited.outputs[static_cast<size_t>(index)].fileName;
+            EXPECT_EQ(failure.fileName, name);
+            EXPECT_EQ(failure.message.rfind("Output " + std::to_string(index) + " would write its sound file \"" + name + "\" over ", 0), 0u)
+                << failure.message;
+            EXPECT_NE(failure.message.find(c.because), std::string::npos) << failure.message;
+            EXPECT_FALSE(run.isPrepared());
+        } else {
+            ASSERT_FALSE(failure) << failure.message;
+            run.advance(300);
+            run.close();
+            EXPECT_EQ(framesIn(edited.outputs[0].fileName), 300);
+        }
+        if (!kept.empty()) {
+            EXPECT_EQ(bytesOf(kept), before) << kept;
+        }
+    }
+}
+
+TEST(SimulationRun, AWaveFileNamedRelativeToTheDocumentIsFoundNextToIt)
+{
+    QuietEngine quiet;
+    TemporaryDirectory dir;
+    // A name that cannot exist in the working directory.
+    const std::string name = std::filesystem::path(dir.path()).filename().string() + "-pluck.wav";
+    writeWave(dir.file(name), 4000);
+    SimulationModel edited;
+    makeDrivenRoom(edited, dir);
+    edited.excitations[1].file = true;
+    edited.excitations[1].generator = false;
+    edited.excitations[1].fileName = name;
+    RunSettings settings = smallGrid();
+
+    SimulationModel running;
+    SimulationRun run(running);
+    // Without the document's place the name means the working directory.
+    {
+        const RunFailure failure = run.prepare(edited, settings);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure.stage, RunStage::Excitation);
+        EXPECT_EQ(failure.message, "Excitation 2 could not be opened (wave file \"" + name + "\").");
+    }
+    settings.documentPath = dir.file("model.m3k");
+    ASSERT_FALSE(run.prepare(edited, settings));
+    EXPECT_EQ(running.excitations[1].fileName, dir.file(name));
+    EXPECT_EQ(edited.excitations[1].fileName, name) << "the edited model keeps the name as written";
+    run.advance(200);
+    EXPECT_TRUE(running.excitations[1].soundFile.isOpen());
+    run.close();
+}

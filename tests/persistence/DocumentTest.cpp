@@ -365,3 +365,54 @@ TEST(Mero3KDoc, AFailedSaveAsKeepsTheDocumentsName)
     EXPECT_EQ(doc.fileName, QString::fromStdString(dir.file("kept.m3k")));
     EXPECT_NE(doc.lastError().text().toStdString().find("new.m3k"), std::string::npos);
 }
+
+TEST(Mero3KDoc, LatinOneDocumentsAreReadWithAWarningAndSavedAsUtf8)
+{
+    TemporaryDirectory dir;
+    // "Erregung_Gerät.wav" with the ä as the single Latin-1 byte E4.
+    const QByteArray latin1Name("Erregung_Ger\xE4t.wav");
+    writeBytes(dir.file("old.m3k"), "<mero3k><model><excitation><number>0</number><file><filename>" + latin1Name
+                                        + "</filename></file></excitation></model></mero3k>");
+    Mero3KDoc doc;
+    doc.reset();
+    ASSERT_TRUE(doc.load(path(dir, "old.m3k"))) << doc.lastError().text().toStdString();
+    EXPECT_EQ(doc.model->excitations[0].fileName, "Erregung_Ger\xC3\xA4t.wav");
+    ASSERT_EQ(doc.warnings().size(), 1);
+    EXPECT_EQ(doc.warnings()[0].line, 0);
+    EXPECT_TRUE(doc.warnings()[0].reason.contains("Latin-1"));
+    EXPECT_EQ(doc.warningText(doc.warnings()[0]), path(dir, "old.m3k") + ": " + doc.warnings()[0].reason);
+
+    // Written back as UTF-8, the file reads without the fallback.
+    ASSERT_TRUE(doc.saveAs(path(dir, "new.m3k")));
+    EXPECT_TRUE(fileBytes(dir.file("new.m3k")).contains("Erregung_Ger\xC3\xA4t.wav"));
+    Mero3KDoc again;
+    again.reset();
+    ASSERT_TRUE(again.load(path(dir, "new.m3k")));
+    EXPECT_EQ(again.model->excitations[0].fileName, "Erregung_Ger\xC3\xA4t.wav");
+    EXPECT_TRUE(again.warnings().isEmpty());
+}
+
+TEST(Mero3KDoc, WarningsBelongToTheLastLoadOnly)
+{
+    TemporaryDirectory dir;
+    writeBytes(dir.file("typo.m3k"), "<mero3k>\n<net><resolutoin>12</resolutoin></net>\n</mero3k>");
+    writeBytes(dir.file("broken.m3k"), "<mero3k><net></mero3k>");
+    Mero3KDoc doc;
+    doc.reset();
+    ASSERT_TRUE(doc.load(path(dir, "typo.m3k")));
+    ASSERT_EQ(doc.warnings().size(), 1);
+    EXPECT_EQ(doc.warningText(doc.warnings()[0]),
+              path(dir, "typo.m3k") + ", line 2, column 6, <net/resolutoin>: "
+                  + "Unknown element <resolutoin>; it is ignored with everything inside it.");
+
+    // A failed load changes nothing, its warnings included.
+    EXPECT_FALSE(doc.load(path(dir, "broken.m3k")));
+    EXPECT_EQ(doc.warnings().size(), 1);
+
+    doc.reset();
+    EXPECT_TRUE(doc.warnings().isEmpty());
+    ASSERT_TRUE(doc.load(path(dir, "typo.m3k")));
+    ASSERT_TRUE(doc.saveAs(path(dir, "clean.m3k")));
+    ASSERT_TRUE(doc.load(path(dir, "clean.m3k")));
+    EXPECT_TRUE(doc.warnings().isEmpty());
+}

@@ -40,9 +40,9 @@ const Example kExamples[] = {
     {"examples/wave-file.m3k", [](const Mero3KDoc& d) {
          const Excitation& e = d.model->excitations[0];
          EXPECT_TRUE(e.file);
-         // Relative names are taken from the working directory, which for
-         // the examples is the repository root.
-         const QFileInfo wave(sourcePath(e.fileName.c_str()));
+         // The wave file lies next to the document, where a run finds it
+         // from any working directory.
+         const QFileInfo wave(sourcePath("examples/") + QString::fromStdString(e.fileName));
          EXPECT_TRUE(wave.isFile()) << e.fileName;
          EXPECT_LT(wave.size(), 50 * 1024);
          EXPECT_GE(d.model->outputCount, 1);

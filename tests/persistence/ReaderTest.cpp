@@ -1,13 +1,17 @@
 #include "DocumentReader.h"
 #include "DocumentSettings.h"
 #include "DocumentValues.h"
+#include "DocumentWriter.h"
 #include "SimulationModel.h"
 
 #include <QBuffer>
+#include <QTextStream>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -267,4 +271,98 @@ TEST(DocumentReader, ReportsWhereTheReadStopped)
     const ReadResult malformed = readInto("<mero3k>\n<net>\n</mero3k>", settings, model);
     EXPECT_FALSE(malformed.ok);
     EXPECT_EQ(malformed.line, 3);
+}
+
+namespace {
+
+struct WarningCase {
+    const char* name;
+    QByteArray xml;
+    // Expected warnings in file order: line, column, path and a piece of the reason.
+    std::vector<std::tuple<qint64, qint64, QString, QString>> expected;
+    Check check = {};
+};
+
+} // namespace
+
+TEST(DocumentReader, WarnsAboutWhatItPassesOverWithPlaceAndPath)
+{
+    const std::vector<WarningCase> cases = {
+        {"a misspelt element name", "<mero3k>\n <model>\n  <algorithm>\n   <samplerat>44100</samplerat>\n"
+                                     "  </algorithm>\n </model>\n</mero3k>",
+         {{4, 4, "model/algorithm/samplerat", "Unknown element <samplerat>"}},
+         [](auto&, auto& m) { EXPECT_EQ(m.sampleRate, SimulationModel().sampleRate); }},
+        {"an unknown block is reported once, with its case", "<mero3k><model><Boundry><left>0.5</left><x>1</x></Boundry></model></mero3k>",
+         {{1, 16, "model/Boundry", "Unknown element <Boundry>"}},
+         [](auto&, auto& m) { EXPECT_EQ(m.reflectionLeft, SimulationModel().reflectionLeft); }},
+        {"a value with a unit", "<mero3k><model><algorithm><samplerate>44.1k</samplerate></algorithm></model></mero3k>",
+         {{1, 39, "model/algorithm/samplerate", "\"44.1k\" is not a value"}},
+         [](auto&, auto& m) { EXPECT_EQ(m.sampleRate, SimulationModel().sampleRate); }},
+        {"a decimal comma, after blank lines", "<mero3k><model><algorithm><samplerate>\n\n   4,41e4 </samplerate></algorithm></model></mero3k>",
+         {{3, 4, "model/algorithm/samplerate", "\"4,41e4\""}}},
+        {"values in records, settings and block numbers", inRoot(
+             "<net><resolution>64px</resolution></net>"
+             "<model><excitation><number>first</number><point><x>left</x></point></excitation>"
+             "<output><destination><channel><number>two</number></channel></destination></output></model>"),
+         {{1, 26, "net/resolution", "\"64px\""},
+          {1, 76, "model/excitation/number", "\"first\""},
+          {1, 100, "model/excitation/point/x", "\"left\""},
+          {1, 167, "model/output/destination/channel/number", "\"two\""}},
+         [](auto& s, auto&) { EXPECT_EQ(s.net.resolution, DocumentSettings().net.resolution); }},
+        {"text where a known name holds nothing", inRoot("<net><angle>3</angle></net>"),
+         {{1, 21, "net/angle", "holds no setting"}}},
+        {"another outermost element", "<mero3000><net><resolution/></net></mero3000>",
+         {{1, 10, "", "not <mero3k>"}}},
+        {"a long value is shortened", inRoot("<net><resolution>123456789012345678901234567890123456789012345678901234567890</resolution></net>"),
+         {{1, 26, "net/resolution", "\"1234567890123456789012345678901234567890...\""}}},
+        {"valid values, unknown attributes and the written empty blocks say nothing",
+         inRoot("<net a=\"1\"><resolution>64</resolution></net><view><toolbar><active>1</active></toolbar>"
+                "<statusbar><active>1</active></statusbar></view><model><excitation><mero3k>1</mero3k></excitation>"
+                "<physics><triangular>7</triangular></physics></model>"),
+         {}},
+    };
+    for (const WarningCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentSettings settings;
+        SimulationModel model;
+        QBuffer buffer;
+        buffer.setData(c.xml);
+        buffer.open(QIODevice::ReadOnly);
+        DocumentReader reader(settings, model);
+        ASSERT_TRUE(reader.parse(buffer)) << reader.errorString().toStdString();
+        const QList<DocumentWarning>& warnings = reader.warnings();
+        ASSERT_EQ(warnings.size(), static_cast<qsizetype>(c.expected.size()));
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            const auto& [line, column, path, reason] = c.expected[i];
+            const DocumentWarning& w = warnings[static_cast<qsizetype>(i)];
+            EXPECT_EQ(w.line, line) << i;
+            EXPECT_EQ(w.column, column) << i;
+            EXPECT_EQ(w.path, path) << i;
+            EXPECT_TRUE(w.reason.contains(reason)) << w.reason.toStdString();
+        }
+        if (c.check)
+            c.check(settings, model);
+    }
+}
+
+TEST(DocumentReader, AWrittenDocumentReadsBackWithoutWarnings)
+{
+    DocumentSettings settings;
+    SimulationModel model;
+    model.excitationCount = 2;
+    model.outputCount = 3;
+    QBuffer buffer;
+    QByteArray bytes;
+    {
+        QTextStream out(&bytes);
+        writeDocument(out, settings, model);
+    }
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    DocumentSettings readSettings;
+    SimulationModel readModel;
+    DocumentReader reader(readSettings, readModel);
+    ASSERT_TRUE(reader.parse(buffer));
+    for (const DocumentWarning& w : reader.warnings())
+        ADD_FAILURE() << w.line << ":" << w.column << " " << w.path.toStdString() << " " << w.reason.toStdString();
 }

@@ -257,8 +257,10 @@ RunFailure SimulationRun::openOutputs(int length)
 {
     const int outputs = outputsInUse();
     // Each output learns the others first: shared files are checked against them.
-    for (int o = 0; o < outputs; ++o)
+    for (int o = 0; o < outputs; ++o) {
         running_.outputs[static_cast<size_t>(o)].setOutputTable(outputs, running_.outputs.data());
+        running_.outputs[static_cast<size_t>(o)].firstNumber = firstNumber_;
+    }
     for (int o = 0; o < outputs; ++o) {
         OutputPoint& output = running_.outputs[static_cast<size_t>(o)];
         if (output.open(length, running_.samplePeriod) == 0)

@@ -21,9 +21,9 @@ const char* const errorCaption = "Error !!!";
 // Full scale is ±1.0; normalised outputs peak a little below it.
 constexpr double headroom = 0.7;
 
-std::string outputName(int index)
+std::string outputName(int index, int firstNumber)
 {
-    return index >= 0 ? "Output " + std::to_string(index + 1) : std::string("An output");
+    return index >= 0 ? "Output " + std::to_string(index + firstNumber) : std::string("An output");
 }
 
 double channelScale(const OutputPoint& source, double globalMax, double globalMin)
@@ -84,6 +84,7 @@ OutputPoint& OutputPoint::operator=(OutputPoint&& other) noexcept
     frameArray = std::move(other.frameArray);
     writeFailed = other.writeFailed;
     clippedSamples = other.clippedSamples;
+    firstNumber = other.firstNumber;
     scaleRunStarts = std::move(other.scaleRunStarts);
     scaleRuns = std::move(other.scaleRuns);
     blockScales = std::move(other.blockScales);
@@ -166,13 +167,13 @@ bool OutputPoint::checkJoin() const
     const OutputPoint* file = owner();
     if (!file) {
         UserInteraction::current().error(errorCaption,
-            outputName(self) + " is joined to the sound file of output " + std::to_string(output + 1)
+            outputName(self, firstNumber) + " is joined to the sound file of output " + std::to_string(output + firstNumber)
                 + ", which is not an output in use with its own file.");
         return false;
     }
     if (self < 0 || file->findChannel(self) < 0) {
         UserInteraction::current().error(errorCaption,
-            outputName(self) + " is joined to the sound file of output " + std::to_string(output + 1)
+            outputName(self, firstNumber) + " is joined to the sound file of output " + std::to_string(output + firstNumber)
                 + ", but that file has no channel for it.");
         return false;
     }
@@ -188,7 +189,7 @@ bool OutputPoint::checkChannels()
     channelCount = static_cast<int>(channels.size());
     if (channels.empty()) {
         UserInteraction::current().error(errorCaption,
-            "The sound file " + fileName + " of " + outputName(self) + " has no channel left.");
+            "The sound file " + fileName + " of " + outputName(self, firstNumber) + " has no channel left.");
         return false;
     }
     for (int entry : channels) {
@@ -197,8 +198,8 @@ bool OutputPoint::checkChannels()
         const OutputPoint& source = outputTable[entry];
         if (self < 0 || source.destination != OutputDestination::kJoined || source.output != self) {
             UserInteraction::current().error(errorCaption,
-                outputName(entry) + " is a channel of the sound file " + fileName + " of output "
-                    + (self >= 0 ? std::to_string(self + 1) : std::string("?")) + " but is not joined to it.");
+                outputName(entry, firstNumber) + " is a channel of the sound file " + fileName + " of output "
+                    + (self >= 0 ? std::to_string(self + firstNumber) : std::string("?")) + " but is not joined to it.");
             return false;
         }
     }

@@ -80,6 +80,7 @@ public:
     SoundFile soundFile;
     std::vector<double> frameArray;  // interleaved frames of one block, allocated by open
     bool writeFailed = false;        // a block was not written in full since open
+    int firstNumber = 1;             // messages number outputs from it: 1 as the dialogs, 0 as the document
     long long clippedSamples = 0; // samples beyond full scale written to an integer format since open
 
 private:

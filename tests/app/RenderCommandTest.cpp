@@ -288,6 +288,39 @@ TEST_F(RenderCommand, SummaryGivesThePreparationTimeAndSilentOutputs)
     EXPECT_EQ(silent.out.find("clipped"), std::string::npos) << silent.out;
 }
 
+TEST_F(RenderCommand, SummaryCountsTheSamplesClippedPerOutput)
+{
+    // A loud drive: without normalisation output 0 goes far beyond full
+    // scale; output 1 hears the same field normalised and never clips.
+    document("loud.m3k", [](SimulationModel& model) {
+        model.sizeX = model.sizeY = 1.0;
+        Excitation& drive = model.excitations[0];
+        drive.impulse = false;
+        drive.generator = true;
+        drive.frequency = 200.0;
+        drive.generatorAmplitude = 1.0e6;
+        model.outputCount = 2;
+        model.outputs[0].fileName = "raw.wav";
+        model.outputs[0].normalize = OutputNormalization::kNone;
+        model.outputs[1].fileName = "normalised.wav";
+    });
+    const CommandRun loud = run("--frames 2000 loud.m3k");
+    ASSERT_EQ(loud.exitCode, 0) << loud.err;
+    const long long clipped = numberAfter(loud.out, "output 0 (\"raw.wav\"): ");
+    ASSERT_GT(clipped, 0) << loud.out;
+    EXPECT_NE(loud.out.find(" samples clipped at full scale\n"), std::string::npos) << loud.out;
+    EXPECT_EQ(loud.out.find("output 1 (\"normalised.wav\")"), std::string::npos) << loud.out;
+
+    // Every clipped sample sits at full scale in the file, and no other does.
+    SoundFile file;
+    ASSERT_TRUE(file.openRead(dir.file("raw.wav")));
+    std::vector<double> samples(static_cast<size_t>(file.info().frames));
+    ASSERT_EQ(file.readFrames(samples.data(), file.info().frames), file.info().frames);
+    const long long atFullScale = std::count_if(samples.begin(), samples.end(),
+                                                [](double v) { return std::abs(v) >= 32767.0 / 32768.0; });
+    EXPECT_EQ(atFullScale, clipped);
+}
+
 TEST_F(RenderCommand, AnInterruptedRenderLeavesCompleteFiles)
 {
     document("long.m3k", [](SimulationModel& model) { model.outputCount = 1; });

@@ -220,4 +220,25 @@ TEST_F(OutputFailure, ManyChannelsAreWrittenInPiecesWithoutLoss)
     EXPECT_TRUE(user.errors.empty());
 }
 
+// The renderer numbers outputs as the document's <number> does, the dialogs from 1.
+TEST_F(OutputFailure, BrokenJoinIsNamedInTheNumberingOfTheRun)
+{
+    for (const int first : {0, 1}) {
+        SCOPED_TRACE(first);
+        user.errors.clear();
+        std::vector<OutputPoint> outputs(2);
+        outputs[0].fileName = directory.file("owner.wav");
+        outputs[1].destination = OutputDestination::kJoined;
+        outputs[1].output = 0; // but the owner's file has no channel for it
+        for (OutputPoint& output : outputs) {
+            output.setOutputTable(2, outputs.data());
+            output.firstNumber = first;
+        }
+        EXPECT_EQ(outputs[1].open(100, period), -1);
+        ASSERT_EQ(user.errors.size(), 1u);
+        EXPECT_EQ(user.errors[0], "Error !!!|Output " + std::to_string(1 + first) + " is joined to the sound file of output "
+                                      + std::to_string(first) + ", but that file has no channel for it.");
+    }
+}
+
 } // namespace

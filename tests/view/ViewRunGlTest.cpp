@@ -53,6 +53,7 @@ private slots:
     void printingWritesTheFieldToAPdf();
     void aNewDocumentStopsTheRunAndFinishesItsFiles();
     void aRunThatCannotBePreparedNamesTheReason();
+    void anOutputOverAFileThatIsNoSoundFileIsRefused();
 
 private:
     Mero3KView* view() const { return run_.view; }
@@ -403,6 +404,28 @@ void ViewRunGlTest::aRunThatCannotBePreparedNamesTheReason()
     QVERIFY(modalLog().value(0).contains(QStringLiteral("/no/such/directory/out.wav")));
     QCOMPARE(modalLog().value(1), QStringLiteral("Error !!!|Meshgrid could not be generated !"));
     QCOMPARE(view()->runState, int(Mero3KView::Stopped));
+}
+
+void ViewRunGlTest::anOutputOverAFileThatIsNoSoundFileIsRefused()
+{
+    const QString notes = run_.dir->filePath(QStringLiteral("notes.txt"));
+    {
+        QFile file(notes);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("my notes\n");
+    }
+    run_.doc->model->outputs[0].fileName = notes.toStdString();
+    answerNextMessageBox(QStringLiteral("OK"));
+    answerNextMessageBox(QStringLiteral("OK"));
+    view()->slotPlay();
+    QCOMPARE(modalLog().size(), 2);
+    QVERIFY2(modalLog().value(0).startsWith(QStringLiteral("Error !!!|Output 1 would write its sound file \"") + notes),
+             qPrintable(modalLog().value(0)));
+    QCOMPARE(modalLog().value(1), QStringLiteral("Error !!!|Meshgrid could not be generated !"));
+    QCOMPARE(view()->runState, int(Mero3KView::Stopped));
+    QFile file(notes);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("my notes\n"));
 }
 
 QTEST_MAIN(ViewRunGlTest)

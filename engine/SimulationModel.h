@@ -6,6 +6,7 @@
 #include "MeshGrid.h"
 #include "ModelCodes.h"
 #include "OutputPoint.h"
+#include "WallFeeds.h"
 
 #include <memory>
 #include <vector>
@@ -207,10 +208,9 @@ private:
     bool anyExcitationDelivering(int count) const;
     void addExcitationInputs(const double* inputs, int count, int resonators);
     void accumulateWallSums(int harmonic);
+    wallfeeds::Walls wallArrays();
     void computeImpulseInvariantWallFeed();
     void computeBilinearWallFeed();
-    // Both bilinear feeds start from the scaled wall sums and cleared feeds.
-    void scaleWallSumsAndClearFeeds();
     // The same feed in O(X + Y): the double loop summed in closed form.
     void computeBilinearWallFeedDirect();
     void stepReferenceFrame(const double* inputs, bool delivering);

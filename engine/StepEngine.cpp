@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -14,6 +15,9 @@ namespace {
 constexpr int chunkLimit = 1024;
 constexpr int wallSegmentCount = 8;
 constexpr int wallLength = 1000;
+
+// A wall step on the pool pays when the bank is at least this long: PLACEHOLDER.
+constexpr long long wallParallelResonators = 16384;
 
 // Excitation values read when no excitation counts.
 const double noSamples[1] = {0.0};
@@ -58,16 +62,20 @@ void StepEngine::clear()
     model_ = nullptr;
     stepItems_.clear();
     blockItems_.clear();
-    wallSegments_.clear();
-    slots_.clear();
-    feedM_.clear();
-    feedN_.clear();
+    wallCopyHeld_ = false;
+    order_ = {};
+    runs_ = {};
+    segmentRuns_.clear();
+    for (std::vector<double>* wall : {&wallState_, &wallPrevious_, &wallInput_, &wallPreviousInput_, &wallA1_, &wallA2_,
+                                      &feedEven_, &feedOdd_, &columnPartials_, &rowTop_, &rowBottom_})
+        *wall = {};
+    wallWeights_.clear();
+    wallWeightPointers_.clear();
     for (std::vector<double>* ring : {&ringState_, &ringPrevious_, &ringInput_, &ringA1_, &ringA2_, &ringB_, &ringFactors_})
         *ring = {};
     ringWeights_.clear();
     outputPartials_ = {};
     energyPartials_ = {};
-    wallPartials_ = {};
     scratch_.clear();
     fieldIndex.clear();
     fieldFactor.clear();
@@ -137,41 +145,11 @@ bool StepEngine::build(SimulationModel& model)
         if (N != R)
             return false;
         update_ = model.discretization == Discretization::kImpulseInvariant ? stepkernels::HalfInput : stepkernels::Bilinear;
-        int largestM = 0;
-        int largestN = 0;
-        for (int h = 0; h < N; ++h) {
-            const Harmonic& harmonic = model.harmonics[static_cast<size_t>(h)];
-            if (harmonic.m < 0 || harmonic.m >= wallLength || harmonic.n < 0 || harmonic.n >= wallLength)
-                return false;
-            largestM = std::max(largestM, harmonic.m);
-            largestN = std::max(largestN, harmonic.n);
-        }
-        wallX_ = largestN + 1;
-        wallY_ = largestM + 1;
-        slots_.resize(static_cast<size_t>(N));
-        const auto kind = [](int order) { return order == 0 ? 2 : (order & 1); };
-        for (int h = 0; h < N; ++h) {
-            const Harmonic& harmonic = model.harmonics[static_cast<size_t>(h)];
-            const uint32_t mSlot = static_cast<uint32_t>(harmonic.m + wallY_ * kind(harmonic.n));
-            const uint32_t nSlot = static_cast<uint32_t>(harmonic.n + wallX_ * kind(harmonic.m));
-            slots_[static_cast<size_t>(h)] = mSlot | nSlot << 16;
-        }
-        feedM_.assign(3 * static_cast<size_t>(wallY_), 0.0);
-        feedN_.assign(3 * static_cast<size_t>(wallX_), 0.0);
         bank.update = update_;
         addChunks(stepItems_, 0, 0, N, O > 0, true);
         blockItems_ = stepItems_;
-        for (int s = 0; s <= wallSegmentCount; ++s)
-            wallSegments_.push_back(std::min(N, roundUpToLanes(static_cast<long long>(N) * s / wallSegmentCount)));
-        wallTask_ = stepkernels::WallTask{};
-        wallTask_.update = update_;
-        wallTask_.slots = slots_.data();
-        wallTask_.feedM = feedM_.data();
-        wallTask_.feedN = feedN_.data();
-        wallTask_.excitationWeights = excitationPointers_.data();
-        wallTask_.outputs = O;
-        wallTask_.outputWeights = outputPointers_.data();
-        wallPartials_.assign(static_cast<size_t>(wallSegmentCount) * 3 * static_cast<size_t>(wallX_ + wallY_), 0.0);
+        if (!buildWalls(model))
+            return false;
     } else {
         update_ = stepkernels::InputFirst;
         bank.update = update_;
@@ -387,185 +365,271 @@ void StepEngine::freeFrames(SimulationModel&, const std::vector<Item>& items, in
     }
 }
 
-double* StepEngine::slotSums(int segment)
+bool StepEngine::buildWalls(SimulationModel& model)
 {
-    return wallPartials_.data() + static_cast<size_t>(segment) * 3 * static_cast<size_t>(wallX_ + wallY_);
+    const int N = harmonics_;
+    int largestM = 0;
+    int largestN = 0;
+    for (int h = 0; h < N; ++h) {
+        const Harmonic& harmonic = model.harmonics[static_cast<size_t>(h)];
+        if (harmonic.m < 0 || harmonic.m >= wallLength || harmonic.n < 0 || harmonic.n >= wallLength)
+            return false;
+        largestM = std::max(largestM, harmonic.m);
+        largestN = std::max(largestN, harmonic.n);
+    }
+    wallX_ = largestN + 1;
+    wallY_ = largestM + 1;
+
+    // The copy in (n, m) order, cut into runs of consecutive m.
+    order_.resize(static_cast<size_t>(N));
+    for (int h = 0; h < N; ++h)
+        order_[static_cast<size_t>(h)] = h;
+    const auto orders = [&model](int h) {
+        const Harmonic& harmonic = model.harmonics[static_cast<size_t>(h)];
+        return std::pair<int, int>(harmonic.n, harmonic.m);
+    };
+    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return orders(a) < orders(b); });
+    for (int i = 0; i < N; ++i) {
+        const auto [n, m] = orders(order_[static_cast<size_t>(i)]);
+        if (!runs_.empty()) {
+            stepkernels::WallRun& last = runs_.back();
+            if (last.n == n && last.m0 + last.length == m) {
+                ++last.length;
+                continue;
+            }
+        }
+        runs_.push_back(stepkernels::WallRun{i, 1, n, m});
+    }
+    // Segments of about equal length, each holding all runs of its orders n.
+    segmentRuns_.assign(1, 0);
+    const int runCount = static_cast<int>(runs_.size());
+    for (int s = 1; s < wallSegmentCount; ++s) {
+        const long long target = static_cast<long long>(N) * s / wallSegmentCount;
+        int r = segmentRuns_.back();
+        while (r < runCount && (runs_[static_cast<size_t>(r)].begin < target
+                                || (r > 0 && runs_[static_cast<size_t>(r) - 1].n == runs_[static_cast<size_t>(r)].n)))
+            ++r;
+        segmentRuns_.push_back(r);
+    }
+    segmentRuns_.push_back(runCount);
+
+    const size_t n = static_cast<size_t>(N);
+    for (std::vector<double>* wall : {&wallState_, &wallPrevious_, &wallInput_, &wallPreviousInput_})
+        wall->assign(n, 0.0);
+    wallA1_.resize(n);
+    wallA2_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t h = static_cast<size_t>(order_[i]);
+        wallA1_[i] = model.coefA1[h];
+        wallA2_[i] = model.coefA2[h];
+    }
+    // Weights are fixed for a run (prepare makes them), so the copy is made once.
+    wallWeights_.assign(static_cast<size_t>(excitations_ + outputs_), std::vector<double>(n, 0.0));
+    for (int w = 0; w < excitations_ + outputs_; ++w) {
+        const std::vector<double>& weights = w < excitations_ ? model.excitationWeights[static_cast<size_t>(w)]
+                                                              : model.outputWeights[static_cast<size_t>(w - excitations_)];
+        for (size_t i = 0; i < n; ++i)
+            wallWeights_[static_cast<size_t>(w)][i] = weights[static_cast<size_t>(order_[i])];
+    }
+    wallWeightPointers_.clear();
+    for (const std::vector<double>& weights : wallWeights_)
+        wallWeightPointers_.push_back(weights.data());
+    feedEven_.assign(static_cast<size_t>(wallY_), 0.0);
+    feedOdd_.assign(static_cast<size_t>(wallY_), 0.0);
+    rowTop_.assign(static_cast<size_t>(wallX_), 0.0);
+    rowBottom_.assign(static_cast<size_t>(wallX_), 0.0);
+    columnPartials_.assign(static_cast<size_t>(wallSegmentCount) * 3 * static_cast<size_t>(wallY_), 0.0);
+
+    stepkernels::RowTask& t = rowTask_;
+    t = stepkernels::RowTask{};
+    t.update = update_;
+    t.state = wallState_.data();
+    t.previous = wallPrevious_.data();
+    t.input = wallInput_.data();
+    t.previousInput = wallPreviousInput_.data();
+    t.a1 = wallA1_.data();
+    t.a2 = wallA2_.data();
+    t.runs = runs_.data();
+    t.ordersY = wallY_;
+    t.feedEven = feedEven_.data();
+    t.feedOdd = feedOdd_.data();
+    t.feedTop = model.wallFeedTop.empty() ? nullptr : model.wallFeedTop.data();
+    t.feedBottom = model.wallFeedBottom.empty() ? nullptr : model.wallFeedBottom.data();
+    t.excitationWeights = wallWeightPointers_.data();
+    t.outputs = outputs_;
+    t.outputWeights = wallWeightPointers_.data() + excitations_;
+    return true;
 }
 
-void StepEngine::wallUpdateJob(void* context, int, int)
+double* StepEngine::columnSums(int segment)
 {
-    StepEngine& e = *static_cast<StepEngine*>(context);
-    for (int s = e.claim(); s < wallSegmentCount; s = e.claim()) {
-        double* sumM = e.slotSums(s);
-        double* sumN = sumM + 3 * e.wallY_;
-        std::fill_n(sumM, 3 * (e.wallX_ + e.wallY_), 0.0);
-        e.kernels_->wallUpdate(e.wallTask_, e.wallSegments_[static_cast<size_t>(s)],
-                               e.wallSegments_[static_cast<size_t>(s) + 1], e.measure_, e.energyPartials_.data() + s,
-                               sumM, sumN);
+    return columnPartials_.data() + static_cast<size_t>(segment) * 3 * static_cast<size_t>(wallY_);
+}
+
+void StepEngine::copyWallSegment(int segment, bool in)
+{
+    const int first = segmentRuns_[static_cast<size_t>(segment)];
+    const int last = segmentRuns_[static_cast<size_t>(segment) + 1];
+    if (first == last)
+        return;
+    const int begin = runs_[static_cast<size_t>(first)].begin;
+    const int end = runs_[static_cast<size_t>(last) - 1].begin + runs_[static_cast<size_t>(last) - 1].length;
+    SimulationModel& model = *model_;
+    double* own[] = {wallState_.data(), wallPrevious_.data(), wallInput_.data(), wallPreviousInput_.data()};
+    double* theirs[] = {model.state.data(), model.previousState.data(), model.input.data(), model.previousInput.data()};
+    const int arrays = update_ == stepkernels::Bilinear ? 4 : 3;
+    const int* order = order_.data();
+    for (int a = 0; a < arrays; ++a) {
+        double* copy = own[a];
+        double* bank = theirs[a];
+        if (in) {
+            for (int i = begin; i < end; ++i)
+                copy[i] = bank[order[i]];
+        } else {
+            for (int i = begin; i < end; ++i)
+                bank[order[i]] = copy[i];
+        }
     }
 }
 
-void StepEngine::wallInputJob(void* context, int worker, int)
+void StepEngine::wallJob(void* context, int worker, int)
 {
     StepEngine& e = *static_cast<StepEngine*>(context);
     double* scratch = e.scratch_[static_cast<size_t>(worker)].data();
+    const int Y = e.wallY_;
     for (int s = e.claim(); s < wallSegmentCount; s = e.claim()) {
-        e.kernels_->wallInput(e.wallTask_, e.wallSegments_[static_cast<size_t>(s)],
-                              e.wallSegments_[static_cast<size_t>(s) + 1], e.listen_,
-                              e.outputPartials_.data() + static_cast<size_t>(s) * static_cast<size_t>(e.outputs_),
-                              scratch);
+        if (e.copyIn_)
+            e.copyWallSegment(s, true);
+        double* columns = e.columnSums(s);
+        if (e.rowPass_ & stepkernels::Advance)
+            std::fill_n(columns, 3 * Y, 0.0);
+        e.kernels_->rows(e.rowTask_, e.segmentRuns_[static_cast<size_t>(s)], e.segmentRuns_[static_cast<size_t>(s) + 1],
+                         e.rowPass_, e.listen_, e.measure_,
+                         e.outputPartials_.data() + static_cast<size_t>(s) * static_cast<size_t>(e.outputs_),
+                         e.energyPartials_.data() + s, columns, e.rowTop_.data(), e.rowBottom_.data(), scratch);
+        if (e.copyOut_)
+            e.copyWallSegment(s, false);
     }
 }
 
-void StepEngine::wallFusedJob(void* context, int worker, int)
+void StepEngine::wallPass(int pass, bool copyIn, bool copyOut)
 {
-    StepEngine& e = *static_cast<StepEngine*>(context);
-    double* scratch = e.scratch_[static_cast<size_t>(worker)].data();
-    for (int s = e.claim(); s < wallSegmentCount; s = e.claim()) {
-        double* sumM = e.slotSums(s);
-        double* sumN = sumM + 3 * e.wallY_;
-        std::fill_n(sumM, 3 * (e.wallX_ + e.wallY_), 0.0);
-        e.kernels_->wallFused(e.wallTask_, e.wallSegments_[static_cast<size_t>(s)],
-                              e.wallSegments_[static_cast<size_t>(s) + 1], e.listen_, e.measure_,
-                              e.outputPartials_.data() + static_cast<size_t>(s) * static_cast<size_t>(e.outputs_),
-                              e.energyPartials_.data() + s, sumM, sumN, scratch);
-    }
+    rowPass_ = pass;
+    copyIn_ = copyIn;
+    copyOut_ = copyOut;
+    // A wall step meets the other threads once per step, where a free block
+    // meets them once per block, so it splits at a smaller size (see
+    // wallParallelResonators).
+    nextItem_.store(0, std::memory_order_relaxed);
+    const long long threshold = std::min<long long>(model_->minimumParallelWork, wallParallelResonators);
+    if (pool_ && resonators_ >= threshold)
+        pool_->run(&StepEngine::wallJob, this);
+    else
+        wallJob(this, 0, 1);
 }
 
-double StepEngine::wallFeeds(SimulationModel& model, bool measure)
+void StepEngine::wallFeeds(SimulationModel& model)
 {
     const int X = wallX_;
     const int Y = wallY_;
-    // The slot sums in segment order, then the four wall sums with the
-    // halving of orders 0 that the reference applies per harmonic (exact:
-    // halving commutes with the sum).
-    double* totalM = slotSums(0);
-    double* totalN = totalM + 3 * Y;
+    // Column sums of the segments in segment order; rows n = 0, even and odd
+    // enter the left wall alike and the right wall with the sign of n.
+    double* total = columnSums(0);
     for (int s = 1; s < wallSegmentCount; ++s) {
-        const double* sumM = slotSums(s);
-        for (int j = 0; j < 3 * (X + Y); ++j)
-            totalM[j] += sumM[j];
+        const double* part = columnSums(s);
+        for (int j = 0; j < 3 * Y; ++j)
+            total[j] += part[j];
     }
-    double energy = 0.0;
-    if (measure) {
-        for (int s = 0; s < wallSegmentCount; ++s)
-            energy += energyPartials_[static_cast<size_t>(s)];
-    }
-
-    // The bilinear feed expects all entries beyond the orders cleared, as the
-    // reference leaves them.
+    // The bilinear feed reads all four sums up to max(X, Y): the entries
+    // beyond a sum's own orders stay cleared, as the reference leaves them.
     if (update_ == stepkernels::Bilinear) {
-        std::fill(model.wallSumLeft.begin(), model.wallSumLeft.end(), 0.0);
-        std::fill(model.wallSumRight.begin(), model.wallSumRight.end(), 0.0);
-        std::fill(model.wallSumTop.begin(), model.wallSumTop.end(), 0.0);
-        std::fill(model.wallSumBottom.begin(), model.wallSumBottom.end(), 0.0);
+        std::fill(model.wallSumLeft.begin() + Y, model.wallSumLeft.end(), 0.0);
+        std::fill(model.wallSumRight.begin() + Y, model.wallSumRight.end(), 0.0);
+        std::fill(model.wallSumTop.begin() + X, model.wallSumTop.end(), 0.0);
+        std::fill(model.wallSumBottom.begin() + X, model.wallSumBottom.end(), 0.0);
     }
     for (int m = 0; m < Y; ++m) {
         const double half = m == 0 ? 0.5 : 1.0;
-        const double even = totalM[m];
-        const double odd = totalM[Y + m];
-        const double zero = 0.5 * totalM[2 * Y + m];
-        model.wallSumLeft[static_cast<size_t>(m)] = half * (even + odd + zero);
-        model.wallSumRight[static_cast<size_t>(m)] = half * (even - odd + zero);
+        const double zero = 0.5 * total[m];
+        const double even = total[Y + m];
+        const double odd = total[2 * Y + m];
+        model.wallSumLeft[static_cast<size_t>(m)] = half * (zero + even + odd);
+        model.wallSumRight[static_cast<size_t>(m)] = half * (zero + even - odd);
     }
-    for (int n = 0; n < X; ++n) {
-        const double half = n == 0 ? 0.5 : 1.0;
-        const double even = totalN[n];
-        const double odd = totalN[X + n];
-        const double zero = 0.5 * totalN[2 * X + n];
-        model.wallSumTop[static_cast<size_t>(n)] = half * (even + odd + zero);
-        model.wallSumBottom[static_cast<size_t>(n)] = half * (even - odd + zero);
-    }
+    std::copy_n(rowTop_.begin(), X, model.wallSumTop.begin());
+    std::copy_n(rowBottom_.begin(), X, model.wallSumBottom.begin());
 
     if (update_ == stepkernels::HalfInput)
         model.computeImpulseInvariantWallFeed();
     else
         model.computeBilinearWallFeedDirect();
 
-    // input = FL[m] + FT[n] ± FR[m] ± FB[n], the signs by the other order's parity.
+    // input = FL[m] + FT[n] ± FR[m] ± FB[n]: the right wall by the parity of
+    // n, which a run fixes; the top and bottom terms the kernel reads itself.
     for (int m = 0; m < Y; ++m) {
         const double left = model.wallFeedLeft[static_cast<size_t>(m)];
         const double right = model.wallFeedRight[static_cast<size_t>(m)];
-        feedM_[static_cast<size_t>(m)] = left + right;
-        feedM_[static_cast<size_t>(Y + m)] = left - right;
-        feedM_[static_cast<size_t>(2 * Y + m)] = left + right;
-    }
-    for (int n = 0; n < X; ++n) {
-        const double top = model.wallFeedTop[static_cast<size_t>(n)];
-        const double bottom = model.wallFeedBottom[static_cast<size_t>(n)];
-        feedN_[static_cast<size_t>(n)] = top + bottom;
-        feedN_[static_cast<size_t>(X + n)] = top - bottom;
-        feedN_[static_cast<size_t>(2 * X + n)] = top + bottom;
-    }
-    return energy;
-}
-
-void StepEngine::setWallExcitation(const double* inputs, bool delivering)
-{
-    const int E = excitationCount(inputs);
-    wallTask_.excitations = E;
-    wallTask_.samples = inputs ? inputs : noSamples;
-    wallTask_.delivering = delivering && E > 0;
-}
-
-void StepEngine::wallStep(SimulationModel& model, const double* inputs, bool delivering, bool measure)
-{
-    stepkernels::WallTask& t = wallTask_;
-    t.bank = {model.state.data(), model.previousState.data(), model.input.data(), model.previousInput.data(),
-              model.coefA1.data(), model.coefA2.data(), model.coefB.data()};
-    setWallExcitation(inputs, delivering);
-    measure_ = measure;
-    listen_ = outputs_ > 0;
-
-    runJob(&StepEngine::wallUpdateJob, this, resonators_, wallSegmentCount);
-    energies_[0] = wallFeeds(model, measure);
-    runJob(&StepEngine::wallInputJob, this, resonators_, wallSegmentCount);
-    for (int o = 0; o < outputs_; ++o) {
-        double sum = 0.0;
-        for (int s = 0; s < wallSegmentCount; ++s)
-            sum += outputPartials_[static_cast<size_t>(s) * static_cast<size_t>(outputs_) + static_cast<size_t>(o)];
-        values_[static_cast<size_t>(o)] = sum;
+        feedEven_[static_cast<size_t>(m)] = left + right;
+        feedOdd_[static_cast<size_t>(m)] = left - right;
     }
 }
 
 void StepEngine::wallBlock(SimulationModel& model, const double* inputs, const unsigned char* delivering, int frames)
 {
-    // The update of the first step, then sweeps that end one step and update
+    // The update of the first step, then passes that end one step and update
     // the next, then the end of the last step: each step's wall input needs
-    // the wall sums of all harmonics after its update.
-    stepkernels::WallTask& t = wallTask_;
-    t.bank = {model.state.data(), model.previousState.data(), model.input.data(), model.previousInput.data(),
-              model.coefA1.data(), model.coefA2.data(), model.coefB.data()};
+    // the wall sums of all harmonics after its update. The copy is taken from
+    // the model's arrays at the start and written back at the end, so they
+    // hold the state whenever the caller sees them.
+    stepkernels::RowTask& t = rowTask_;
+    t.feedTop = model.wallFeedTop.data();
+    t.feedBottom = model.wallFeedBottom.data();
     const long stride = excitations_;
     listen_ = outputs_ > 0;
     measure_ = model.sampleCounter % 100 == 0;
-    runJob(&StepEngine::wallUpdateJob, this, resonators_, wallSegmentCount);
-    double energy = wallFeeds(model, measure_);
+    t.delivering = false;
+    // Another path that stepped since (the free step, the reference) moved
+    // the counter on.
+    const bool held = wallCopyHeld_ && model.sampleCounter == wallCounter_;
+    wallPass(stepkernels::Advance, !held, false);
+    double energy = 0.0;
+    if (measure_) {
+        for (int s = 0; s < wallSegmentCount; ++s)
+            energy += energyPartials_[static_cast<size_t>(s)];
+    }
+    wallFeeds(model);
 
     for (int k = 0; k < frames; ++k) {
         const bool printEnergy = measure_;
         const bool deliver = delivering && delivering[k] != 0;
-        setWallExcitation(inputs ? inputs + stride * k : nullptr, deliver);
-        model.excitationActive = deliver && excitationCount(inputs) > 0;
-        double nextEnergy = 0.0;
-        if (k + 1 < frames) {
-            measure_ = (model.sampleCounter + 1) % 100 == 0;
-            runJob(&StepEngine::wallFusedJob, this, resonators_, wallSegmentCount);
-        } else {
-            runJob(&StepEngine::wallInputJob, this, resonators_, wallSegmentCount);
-        }
+        const int E = excitationCount(inputs);
+        t.excitations = E;
+        t.samples = inputs ? inputs + stride * k : noSamples;
+        t.delivering = deliver && E > 0;
+        model.excitationActive = t.delivering;
+        const bool last = k + 1 == frames;
+        measure_ = !last && (model.sampleCounter + 1) % 100 == 0;
+        wallPass(last ? stepkernels::Finish : stepkernels::Finish | stepkernels::Advance, false, last);
         for (int o = 0; o < outputs_; ++o) {
             double sum = 0.0;
             for (int s = 0; s < wallSegmentCount; ++s)
                 sum += outputPartials_[static_cast<size_t>(s) * static_cast<size_t>(outputs_) + static_cast<size_t>(o)];
             values_[static_cast<size_t>(o)] = sum;
         }
-        if (k + 1 < frames)
-            nextEnergy = wallFeeds(model, measure_);
+        double nextEnergy = 0.0;
+        if (!last) {
+            if (measure_) {
+                for (int s = 0; s < wallSegmentCount; ++s)
+                    nextEnergy += energyPartials_[static_cast<size_t>(s)];
+            }
+            wallFeeds(model);
+        }
         deliverFrame(model, 0, printEnergy, energy);
         ++model.sampleCounter;
         energy = nextEnergy;
     }
+    wallCopyHeld_ = true;
+    wallCounter_ = model.sampleCounter;
 }
 
 void StepEngine::deliverFrame(SimulationModel& model, int frame, bool printEnergy, double energy)
@@ -603,8 +667,11 @@ void StepEngine::step(SimulationModel& model, const double* inputs)
     const bool walls = shape_ != RoomShape::kCircle && model.wallFeedback && model.wallArraysReady();
 
     if (walls) {
-        wallStep(model, inputs, delivering, measure);
+        delivered_ = delivering ? 1 : 0;
+        wallBlock(model, inputs, &delivered_, 1);
+        return;
     } else {
+        wallCopyHeld_ = false;
         delivered_ = delivering ? 1 : 0;
         energyFrames_[0] = 0;
         for (int k = 0; k < (shape_ == RoomShape::kCircle ? 2 : 1); ++k) {
@@ -641,6 +708,7 @@ void StepEngine::stepBlock(SimulationModel& model, const double* inputs, const u
         return;
     }
 
+    wallCopyHeld_ = false;
     const int taskIndex = shape_ == RoomShape::kCircle ? 1 : 0;
     stepkernels::FreeTask& task = tasks_[taskIndex];
     long long perFrame = 0;

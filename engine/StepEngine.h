@@ -57,9 +57,7 @@ private:
 
     struct Run;
     static void freeJob(void* context, int worker, int workers);
-    static void wallUpdateJob(void* context, int worker, int workers);
-    static void wallInputJob(void* context, int worker, int workers);
-    static void wallFusedJob(void* context, int worker, int workers);
+    static void wallJob(void* context, int worker, int workers);
     static void ringJob(void* context, int worker, int workers);
 
     int claim() { return nextItem_.fetch_add(1, std::memory_order_relaxed); }
@@ -67,12 +65,15 @@ private:
     void sizeScratch();
     void runJob(WorkerPool::Job job, void* context, long long work, int items);
     void freeFrames(SimulationModel& model, const std::vector<Item>& items, int frames, long long work);
-    void wallStep(SimulationModel& model, const double* inputs, bool delivering, bool measure);
+    bool buildWalls(SimulationModel& model);
     void wallBlock(SimulationModel& model, const double* inputs, const unsigned char* delivering, int frames);
-    void setWallExcitation(const double* inputs, bool delivering);
-    // Slot sums of the segments → the model's wall sums and feeds → slot feeds.
-    double wallFeeds(SimulationModel& model, bool measure);
-    double* slotSums(int segment);
+    // One pass of the wall bank (RowPass bits) on the segments, with the copy
+    // from the model's arrays before it or back after it.
+    void wallPass(int pass, bool copyIn, bool copyOut);
+    void copyWallSegment(int segment, bool in);
+    // Column and row sums → the model's wall sums and feeds → column feeds.
+    void wallFeeds(SimulationModel& model);
+    double* columnSums(int segment);
     void deliverFrame(SimulationModel& model, int frame, bool printEnergy, double energy);
     void writeRings(SimulationModel& model);
     void setExcitation(stepkernels::FreeTask& task, const double* inputs, const unsigned char* delivering, int frames);
@@ -96,21 +97,35 @@ private:
 
     std::vector<Item> stepItems_;
     std::vector<Item> blockItems_;
-    std::vector<int> wallSegments_; // boundaries, fixed count
     stepkernels::FreeTask tasks_[2];
-    stepkernels::WallTask wallTask_;
 
     std::vector<const double*> excitationPointers_;
     std::vector<const double*> outputPointers_;
     std::vector<const double*> ringFreeExcitationPointers_;
     std::vector<const double*> ringFreeOutputPointers_;
 
-    // Wall slots of rectangles and triangles (see WallTask).
+    // Rectangles and triangles with wall feedback step a copy of the bank
+    // ordered by (n, m) (see RowTask): order_[i] is the model's resonator of
+    // copy place i. Runs are split into segments at changes of n.
     int wallX_ = 0;
     int wallY_ = 0;
-    std::vector<uint32_t> slots_;
-    std::vector<double> feedM_; // 3·Y
-    std::vector<double> feedN_; // 3·X
+    std::vector<int> order_;
+    std::vector<stepkernels::WallRun> runs_;
+    std::vector<int> segmentRuns_;               // wallSegmentCount + 1 run boundaries
+    std::vector<double> wallState_, wallPrevious_, wallInput_, wallPreviousInput_, wallA1_, wallA2_;
+    std::vector<std::vector<double>> wallWeights_; // excitations, then outputs, in copy order
+    std::vector<const double*> wallWeightPointers_;
+    std::vector<double> feedEven_, feedOdd_;     // Y each
+    std::vector<double> columnPartials_;         // per segment 3·Y
+    std::vector<double> rowTop_, rowBottom_;     // X each
+    stepkernels::RowTask rowTask_;
+    int rowPass_ = 0;
+    bool copyIn_ = false;
+    bool copyOut_ = false;
+    // The copy still equals the model's arrays as the last wall step left
+    // them at sample wallCounter_: the next wall step need not take it again.
+    bool wallCopyHeld_ = false;
+    int wallCounter_ = 0;
 
     // The ring-free bank of a circle and its ring factors (ring p: p·N … p·N+N−1).
     std::vector<double> ringState_, ringPrevious_, ringInput_, ringA1_, ringA2_, ringB_;
@@ -121,7 +136,6 @@ private:
     // Per-item partial sums, per-thread scratch, reduced values.
     std::vector<double> outputPartials_;
     std::vector<double> energyPartials_;
-    std::vector<double> wallPartials_; // per segment: 3·Y m-slot sums, then 3·X n-slot sums
     bool listen_ = false;
     std::vector<std::vector<double>> scratch_;
     std::vector<double> values_;       // frames × outputs

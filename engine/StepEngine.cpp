@@ -66,9 +66,11 @@ void StepEngine::clear()
     order_ = {};
     runs_ = {};
     segmentRuns_.clear();
-    for (std::vector<double>* wall : {&wallState_, &wallPrevious_, &wallInput_, &wallPreviousInput_, &wallA1_, &wallA2_,
-                                      &feedEven_, &feedOdd_, &columnPartials_, &rowTop_, &rowBottom_})
-        *wall = {};
+    for (Aligned* wall : {&wallState_, &wallPrevious_, &wallInput_, &wallPreviousInput_, &wallA1_, &wallA2_, &feedEven_,
+                          &feedOdd_, &columnPartials_})
+        wall->reset();
+    rowTop_ = {};
+    rowBottom_ = {};
     wallWeights_.clear();
     wallWeightPointers_.clear();
     for (std::vector<double>* ring : {&ringState_, &ringPrevious_, &ringInput_, &ringA1_, &ringA2_, &ringB_, &ringFactors_})
@@ -365,6 +367,19 @@ void StepEngine::freeFrames(SimulationModel&, const std::vector<Item>& items, in
     }
 }
 
+void StepEngine::Aligned::assign(size_t n)
+{
+    storage_.assign(n + 8, 0.0);
+    const size_t misalignment = reinterpret_cast<uintptr_t>(storage_.data()) % 64;
+    data_ = storage_.data() + (misalignment == 0 ? 0 : (64 - misalignment) / sizeof(double));
+}
+
+void StepEngine::Aligned::reset()
+{
+    storage_ = {};
+    data_ = nullptr;
+}
+
 bool StepEngine::buildWalls(SimulationModel& model)
 {
     const int N = harmonics_;
@@ -380,31 +395,38 @@ bool StepEngine::buildWalls(SimulationModel& model)
     wallX_ = largestN + 1;
     wallY_ = largestM + 1;
 
-    // The copy in (n, m) order, cut into runs of consecutive m.
-    order_.resize(static_cast<size_t>(N));
+    // The copy in (n, m) order, cut into runs of consecutive m; every run
+    // starts on a group of eight, so its groups are whole cache lines.
+    std::vector<int> sorted(static_cast<size_t>(N));
     for (int h = 0; h < N; ++h)
-        order_[static_cast<size_t>(h)] = h;
+        sorted[static_cast<size_t>(h)] = h;
     const auto orders = [&model](int h) {
         const Harmonic& harmonic = model.harmonics[static_cast<size_t>(h)];
         return std::pair<int, int>(harmonic.n, harmonic.m);
     };
-    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return orders(a) < orders(b); });
-    for (int i = 0; i < N; ++i) {
-        const auto [n, m] = orders(order_[static_cast<size_t>(i)]);
+    std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return orders(a) < orders(b); });
+    order_.clear();
+    for (int h : sorted) {
+        const auto [n, m] = orders(h);
         if (!runs_.empty()) {
             stepkernels::WallRun& last = runs_.back();
             if (last.n == n && last.m0 + last.length == m) {
                 ++last.length;
+                order_.push_back(h);
                 continue;
             }
         }
-        runs_.push_back(stepkernels::WallRun{i, 1, n, m});
+        order_.resize(static_cast<size_t>(roundUpToLanes(static_cast<long long>(order_.size()))), -1);
+        runs_.push_back(stepkernels::WallRun{static_cast<int>(order_.size()), 1, n, m});
+        order_.push_back(h);
     }
+    order_.resize(static_cast<size_t>(roundUpToLanes(static_cast<long long>(order_.size()))), -1);
+    const long long places = static_cast<long long>(order_.size());
     // Segments of about equal length, each holding all runs of its orders n.
     segmentRuns_.assign(1, 0);
     const int runCount = static_cast<int>(runs_.size());
     for (int s = 1; s < wallSegmentCount; ++s) {
-        const long long target = static_cast<long long>(N) * s / wallSegmentCount;
+        const long long target = places * s / wallSegmentCount;
         int r = segmentRuns_.back();
         while (r < runCount && (runs_[static_cast<size_t>(r)].begin < target
                                 || (r > 0 && runs_[static_cast<size_t>(r) - 1].n == runs_[static_cast<size_t>(r)].n)))
@@ -413,32 +435,35 @@ bool StepEngine::buildWalls(SimulationModel& model)
     }
     segmentRuns_.push_back(runCount);
 
-    const size_t n = static_cast<size_t>(N);
-    for (std::vector<double>* wall : {&wallState_, &wallPrevious_, &wallInput_, &wallPreviousInput_})
-        wall->assign(n, 0.0);
-    wallA1_.resize(n);
-    wallA2_.resize(n);
+    const size_t n = order_.size();
+    for (Aligned* wall : {&wallState_, &wallPrevious_, &wallInput_, &wallPreviousInput_, &wallA1_, &wallA2_})
+        wall->assign(n);
     for (size_t i = 0; i < n; ++i) {
-        const size_t h = static_cast<size_t>(order_[i]);
-        wallA1_[i] = model.coefA1[h];
-        wallA2_[i] = model.coefA2[h];
+        const int h = order_[i];
+        if (h >= 0) {
+            wallA1_[i] = model.coefA1[static_cast<size_t>(h)];
+            wallA2_[i] = model.coefA2[static_cast<size_t>(h)];
+        }
     }
     // Weights are fixed for a run (prepare makes them), so the copy is made once.
-    wallWeights_.assign(static_cast<size_t>(excitations_ + outputs_), std::vector<double>(n, 0.0));
+    wallWeights_ = std::vector<Aligned>(static_cast<size_t>(excitations_ + outputs_));
+    wallWeightPointers_.clear();
     for (int w = 0; w < excitations_ + outputs_; ++w) {
         const std::vector<double>& weights = w < excitations_ ? model.excitationWeights[static_cast<size_t>(w)]
                                                               : model.outputWeights[static_cast<size_t>(w - excitations_)];
-        for (size_t i = 0; i < n; ++i)
-            wallWeights_[static_cast<size_t>(w)][i] = weights[static_cast<size_t>(order_[i])];
+        Aligned& copy = wallWeights_[static_cast<size_t>(w)];
+        copy.assign(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (order_[i] >= 0)
+                copy[i] = weights[static_cast<size_t>(order_[i])];
+        }
+        wallWeightPointers_.push_back(copy.data());
     }
-    wallWeightPointers_.clear();
-    for (const std::vector<double>& weights : wallWeights_)
-        wallWeightPointers_.push_back(weights.data());
-    feedEven_.assign(static_cast<size_t>(wallY_), 0.0);
-    feedOdd_.assign(static_cast<size_t>(wallY_), 0.0);
+    feedEven_.assign(static_cast<size_t>(wallY_));
+    feedOdd_.assign(static_cast<size_t>(wallY_));
     rowTop_.assign(static_cast<size_t>(wallX_), 0.0);
     rowBottom_.assign(static_cast<size_t>(wallX_), 0.0);
-    columnPartials_.assign(static_cast<size_t>(wallSegmentCount) * 3 * static_cast<size_t>(wallY_), 0.0);
+    columnPartials_.assign(static_cast<size_t>(wallSegmentCount) * 3 * static_cast<size_t>(roundUpToLanes(wallY_)));
 
     stepkernels::RowTask& t = rowTask_;
     t = stepkernels::RowTask{};
@@ -450,7 +475,7 @@ bool StepEngine::buildWalls(SimulationModel& model)
     t.a1 = wallA1_.data();
     t.a2 = wallA2_.data();
     t.runs = runs_.data();
-    t.ordersY = wallY_;
+    t.columnStride = roundUpToLanes(wallY_);
     t.feedEven = feedEven_.data();
     t.feedOdd = feedOdd_.data();
     t.feedTop = model.wallFeedTop.empty() ? nullptr : model.wallFeedTop.data();
@@ -463,7 +488,7 @@ bool StepEngine::buildWalls(SimulationModel& model)
 
 double* StepEngine::columnSums(int segment)
 {
-    return columnPartials_.data() + static_cast<size_t>(segment) * 3 * static_cast<size_t>(wallY_);
+    return columnPartials_.data() + static_cast<size_t>(segment) * 3 * static_cast<size_t>(rowTask_.columnStride);
 }
 
 void StepEngine::copyWallSegment(int segment, bool in)
@@ -472,22 +497,24 @@ void StepEngine::copyWallSegment(int segment, bool in)
     const int last = segmentRuns_[static_cast<size_t>(segment) + 1];
     if (first == last)
         return;
-    const int begin = runs_[static_cast<size_t>(first)].begin;
-    const int end = runs_[static_cast<size_t>(last) - 1].begin + runs_[static_cast<size_t>(last) - 1].length;
     SimulationModel& model = *model_;
     double* own[] = {wallState_.data(), wallPrevious_.data(), wallInput_.data(), wallPreviousInput_.data()};
     double* theirs[] = {model.state.data(), model.previousState.data(), model.input.data(), model.previousInput.data()};
     const int arrays = update_ == stepkernels::Bilinear ? 4 : 3;
     const int* order = order_.data();
-    for (int a = 0; a < arrays; ++a) {
-        double* copy = own[a];
-        double* bank = theirs[a];
-        if (in) {
-            for (int i = begin; i < end; ++i)
-                copy[i] = bank[order[i]];
-        } else {
-            for (int i = begin; i < end; ++i)
-                bank[order[i]] = copy[i];
+    for (int r = first; r < last; ++r) {
+        const int begin = runs_[static_cast<size_t>(r)].begin;
+        const int end = begin + runs_[static_cast<size_t>(r)].length;
+        for (int a = 0; a < arrays; ++a) {
+            double* copy = own[a];
+            double* bank = theirs[a];
+            if (in) {
+                for (int i = begin; i < end; ++i)
+                    copy[i] = bank[order[i]];
+            } else {
+                for (int i = begin; i < end; ++i)
+                    bank[order[i]] = copy[i];
+            }
         }
     }
 }
@@ -496,13 +523,13 @@ void StepEngine::wallJob(void* context, int worker, int)
 {
     StepEngine& e = *static_cast<StepEngine*>(context);
     double* scratch = e.scratch_[static_cast<size_t>(worker)].data();
-    const int Y = e.wallY_;
+    const int columns3 = 3 * e.rowTask_.columnStride;
     for (int s = e.claim(); s < wallSegmentCount; s = e.claim()) {
         if (e.copyIn_)
             e.copyWallSegment(s, true);
         double* columns = e.columnSums(s);
         if (e.rowPass_ & stepkernels::Advance)
-            std::fill_n(columns, 3 * Y, 0.0);
+            std::fill_n(columns, columns3, 0.0);
         e.kernels_->rows(e.rowTask_, e.segmentRuns_[static_cast<size_t>(s)], e.segmentRuns_[static_cast<size_t>(s) + 1],
                          e.rowPass_, e.listen_, e.measure_,
                          e.outputPartials_.data() + static_cast<size_t>(s) * static_cast<size_t>(e.outputs_),
@@ -534,10 +561,11 @@ void StepEngine::wallFeeds(SimulationModel& model)
     const int Y = wallY_;
     // Column sums of the segments in segment order; rows n = 0, even and odd
     // enter the left wall alike and the right wall with the sign of n.
+    const int stride = rowTask_.columnStride;
     double* total = columnSums(0);
     for (int s = 1; s < wallSegmentCount; ++s) {
         const double* part = columnSums(s);
-        for (int j = 0; j < 3 * Y; ++j)
+        for (int j = 0; j < 3 * stride; ++j)
             total[j] += part[j];
     }
     // The bilinear feed reads all four sums up to max(X, Y): the entries
@@ -551,8 +579,8 @@ void StepEngine::wallFeeds(SimulationModel& model)
     for (int m = 0; m < Y; ++m) {
         const double half = m == 0 ? 0.5 : 1.0;
         const double zero = 0.5 * total[m];
-        const double even = total[Y + m];
-        const double odd = total[2 * Y + m];
+        const double even = total[stride + m];
+        const double odd = total[2 * stride + m];
         model.wallSumLeft[static_cast<size_t>(m)] = half * (zero + even + odd);
         model.wallSumRight[static_cast<size_t>(m)] = half * (zero + even - odd);
     }

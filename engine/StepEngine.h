@@ -56,6 +56,22 @@ private:
     };
 
     struct Run;
+
+    // Doubles that start on a cache line, so a group of eight is one line.
+    class Aligned {
+    public:
+        Aligned() = default;
+        Aligned(const Aligned&) = delete;
+        Aligned& operator=(const Aligned&) = delete;
+        void assign(size_t n);
+        void reset();
+        double* data() { return data_; }
+        double& operator[](size_t i) { return data_[i]; }
+
+    private:
+        std::vector<double> storage_;
+        double* data_ = nullptr;
+    };
     static void freeJob(void* context, int worker, int workers);
     static void wallJob(void* context, int worker, int workers);
     static void ringJob(void* context, int worker, int workers);
@@ -109,14 +125,14 @@ private:
     // copy place i. Runs are split into segments at changes of n.
     int wallX_ = 0;
     int wallY_ = 0;
-    std::vector<int> order_;
+    std::vector<int> order_;                     // −1: a place that pads a run to a multiple of eight
     std::vector<stepkernels::WallRun> runs_;
     std::vector<int> segmentRuns_;               // wallSegmentCount + 1 run boundaries
-    std::vector<double> wallState_, wallPrevious_, wallInput_, wallPreviousInput_, wallA1_, wallA2_;
-    std::vector<std::vector<double>> wallWeights_; // excitations, then outputs, in copy order
+    Aligned wallState_, wallPrevious_, wallInput_, wallPreviousInput_, wallA1_, wallA2_;
+    std::vector<Aligned> wallWeights_;           // excitations, then outputs, in copy order
     std::vector<const double*> wallWeightPointers_;
-    std::vector<double> feedEven_, feedOdd_;     // Y each
-    std::vector<double> columnPartials_;         // per segment 3·Y
+    Aligned feedEven_, feedOdd_;                 // Y each
+    Aligned columnPartials_;                     // per segment 3·Y, each rounded up to eight
     std::vector<double> rowTop_, rowBottom_;     // X each
     stepkernels::RowTask rowTask_;
     int rowPass_ = 0;

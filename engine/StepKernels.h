@@ -85,7 +85,7 @@ struct RowTask {
     const double* a1 = nullptr;
     const double* a2 = nullptr;
     const WallRun* runs = nullptr;
-    int ordersY = 0;                  // Y: entries of each column array
+    int columnStride = 0;             // entries of each column array (at least Y)
     const double* feedEven = nullptr; // per m: FL + FR, the column feed of rows with n even
     const double* feedOdd = nullptr;  // per m: FL − FR, rows with n odd
     const double* feedTop = nullptr;  // per n
@@ -109,7 +109,8 @@ struct Kernels {
     void (*free)(const FreeTask& task, int begin, int end, bool listen, bool measure, double* outputSums,
                  double* energySums, double* scratch);
     /// Runs [firstRun, endRun) of a RowTask, `pass` a set of RowPass bits.
-    /// With Advance: columnSums (3·Y: rows n = 0, n even, n odd) receive the
+    /// With Advance: columnSums (three column arrays: rows n = 0, n even,
+    /// n odd) receive the
     /// new states, rowTop[n] and rowBottom[n] are set to Σ h(m)·state and
     /// Σ h(m)·(−1)^m·state times h(n) (h: ½ for order 0, else 1) for the n of
     /// these runs, which must hold all runs of their n; with `measure` the

@@ -3,6 +3,7 @@
 
 #include "Diagnostics.h"
 #include "SimulationModel.h"
+#include "StepArrays.h"
 #include "StepEngine.h"
 #include "WallFeeds.h"
 
@@ -221,6 +222,81 @@ void SimulationModel::deliverOutputs(int count)
         }
         outputs[static_cast<size_t>(o)].putSample(value);
     }
+}
+
+StepArrays SimulationModel::stepArrays()
+{
+    StepArrays a;
+    a.shape = shape;
+    a.discretization = discretization;
+    const int R = resonatorCount();
+    const int N = std::clamp(std::min(harmonicCount, static_cast<int>(harmonics.size())), 0, R);
+    if (shape != RoomShape::kRectangle && shape != RoomShape::kCircle && shape != RoomShape::kTriangle) {
+        a.unusable = "unknown room form";
+        return a;
+    }
+    if (N == 0) {
+        a.unusable = "no harmonics";
+        return a;
+    }
+    for (const std::vector<double>* bank : {&state, &previousState, &coefA1, &coefA2, &coefB, &input, &previousInput}) {
+        if (static_cast<int>(bank->size()) != R) {
+            a.unusable = "bank arrays of different lengths";
+            return a;
+        }
+    }
+    const int E = static_cast<int>(std::min(excitationWeights.size(), excitations.size()));
+    const int O = static_cast<int>(std::min(outputWeights.size(), outputs.size()));
+    const int outStart = (outputBlockStart >= 0 && outputBlockStart + N <= R) ? outputBlockStart : 0;
+    for (int e = 0; e < E; ++e) {
+        if (static_cast<int>(excitationWeights[static_cast<size_t>(e)].size()) != R) {
+            a.unusable = "excitation weights of another length than the bank";
+            return a;
+        }
+        a.excitationWeights.push_back(excitationWeights[static_cast<size_t>(e)].data());
+    }
+    for (int o = 0; o < O; ++o) {
+        if (static_cast<int>(outputWeights[static_cast<size_t>(o)].size()) < outStart + N) {
+            a.unusable = "output weights shorter than the bank";
+            return a;
+        }
+        a.outputWeights.push_back(outputWeights[static_cast<size_t>(o)].data());
+    }
+    a.resonators = R;
+    a.harmonicCount = N;
+    a.harmonics = harmonics.data();
+    a.state = state.data();
+    a.previousState = previousState.data();
+    a.input = input.data();
+    a.previousInput = previousInput.data();
+    a.coefA1 = coefA1.data();
+    a.coefA2 = coefA2.data();
+    a.coefB = coefB.data();
+    a.outputBlockStart = outStart;
+    a.walls = shape != RoomShape::kCircle && wallArraysReady();
+    if (a.walls)
+        a.wallArrays = wallArrays();
+
+    if (shape == RoomShape::kCircle) {
+        const int P = meshGrid ? meshGrid->rows : 0;
+        a.rings = P;
+        const size_t n = static_cast<size_t>(N);
+        a.ringFreeValues.assign(n, 0.0);
+        a.ringFreeWeights.assign(static_cast<size_t>(E), std::vector<double>(n, 0.0));
+        std::vector<double> weights(static_cast<size_t>(std::max(E, 1)));
+        for (size_t h = 0; h < n; ++h) {
+            a.ringFreeValues[h] = circularResonatorValues(harmonics[h], 1.0, weights.data());
+            for (int e = 0; e < E; ++e)
+                a.ringFreeWeights[static_cast<size_t>(e)][h] = weights[static_cast<size_t>(e)];
+        }
+        a.ringFactors.assign(static_cast<size_t>(std::max(P, 0)) * n, 0.0);
+        for (int p = 0; p < P; ++p) {
+            const double rho = P > 1 ? 10.0 * p / (P - 1) : 0.0;
+            for (size_t h = 0; h < n; ++h)
+                a.ringFactors[static_cast<size_t>(p) * n + h] = circularRingFactor(harmonics[h], rho);
+        }
+    }
+    return a;
 }
 
 void SimulationModel::step(const double* inputs)

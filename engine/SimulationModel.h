@@ -12,6 +12,7 @@
 #include <vector>
 
 class StepEngine;
+struct StepArrays;
 
 /// The engine object: the parameters of one model, its excitation and output
 /// records and, once prepared, the harmonics, the resonator bank, the coupling
@@ -197,9 +198,9 @@ public:
     int outputBlockStart = 0;
 
 private:
-    friend class StepEngine;
-
     // ---- Resonators and time step ----
+    // The arrays the fast step works on, with the reason when it cannot.
+    StepArrays stepArrays();
     bool wallArraysReady() const;
     void prepareWallArrays();
     // The wall coupling a rectangle or triangle runs with (prepare's rule).

@@ -27,6 +27,11 @@ int roundUpToLanes(long long n)
     return static_cast<int>((n + stepkernels::lanes - 1) / stepkernels::lanes * stepkernels::lanes);
 }
 
+void bindBank(stepkernels::FreeTask& task, const StepArrays& a)
+{
+    task.bank = {a.state, a.previousState, a.input, a.previousInput, a.coefA1, a.coefA2, a.coefB};
+}
+
 int chunkSizeFor(int length)
 {
     return std::clamp(roundUpToLanes((static_cast<long long>(length) + 15) / 16), 64, chunkLimit);
@@ -59,6 +64,8 @@ void StepEngine::ensurePool()
 void StepEngine::clear()
 {
     ready_ = false;
+    fallbackTold_ = false;
+    arrays_ = StepArrays{};
     model_ = nullptr;
     stepItems_.clear();
     blockItems_.clear();
@@ -91,33 +98,32 @@ void StepEngine::sizeScratch()
     scratch_.assign(static_cast<size_t>(threads_), std::vector<double>(std::max(free, wall), 0.0));
 }
 
-bool StepEngine::build(SimulationModel& model)
+bool StepEngine::build(SimulationModel& model, StepArrays arrays)
 {
     clear();
-    if (model.shape != RoomShape::kRectangle && model.shape != RoomShape::kCircle && model.shape != RoomShape::kTriangle)
+    if (!arrays.unusable.empty()) {
+        Diagnostics::print("Fast step not available (%s): the reference step runs.\n", arrays.unusable.c_str());
         return false;
-    const int R = model.resonatorCount();
-    const int N = std::clamp(std::min(model.harmonicCount, static_cast<int>(model.harmonics.size())), 0, R);
-    if (N == 0)
+    }
+    arrays_ = std::move(arrays);
+    if (!buildBank(model)) {
+        Diagnostics::print("Fast step not available (%s): the reference step runs.\n", failure_);
+        clear();
         return false;
-    for (const std::vector<double>* bank : {&model.state, &model.previousState, &model.coefA1, &model.coefA2,
-                                            &model.coefB, &model.input, &model.previousInput}) {
-        if (static_cast<int>(bank->size()) != R)
-            return false;
     }
-    const int E = static_cast<int>(std::min(model.excitationWeights.size(), model.excitations.size()));
-    const int O = static_cast<int>(std::min(model.outputWeights.size(), model.outputs.size()));
-    const int outStart = (model.outputBlockStart >= 0 && model.outputBlockStart + N <= R) ? model.outputBlockStart : 0;
-    for (int e = 0; e < E; ++e) {
-        if (static_cast<int>(model.excitationWeights[static_cast<size_t>(e)].size()) != R)
-            return false;
-    }
-    for (int o = 0; o < O; ++o) {
-        if (static_cast<int>(model.outputWeights[static_cast<size_t>(o)].size()) < outStart + N)
-            return false;
-    }
+    return true;
+}
 
-    shape_ = model.shape;
+bool StepEngine::buildBank(SimulationModel& model)
+{
+    const StepArrays& a = arrays_;
+    const int R = a.resonators;
+    const int N = a.harmonicCount;
+    const int E = static_cast<int>(a.excitationWeights.size());
+    const int O = static_cast<int>(a.outputWeights.size());
+    const int outStart = a.outputBlockStart;
+
+    shape_ = a.shape;
     harmonics_ = N;
     resonators_ = R;
     excitations_ = E;
@@ -127,8 +133,8 @@ bool StepEngine::build(SimulationModel& model)
     // Output sums of a block are kept per frame: many outputs, shorter blocks.
     blockFrames_ = O <= 8 ? 512 : std::max(16, 4096 / O);
     energySlots_ = blockFrames_ / 100 + 2;
-    excitationPointers_.assign(static_cast<size_t>(E), nullptr);
-    outputPointers_.assign(static_cast<size_t>(O), nullptr);
+    excitationPointers_ = a.excitationWeights;
+    outputPointers_ = a.outputWeights;
 
     const auto addChunks = [](std::vector<Item>& items, int task, int begin, int end, bool listen, bool measure) {
         const int size = chunkSizeFor(end - begin);
@@ -142,24 +148,27 @@ bool StepEngine::build(SimulationModel& model)
     bank.outputWeights = outputPointers_.data();
     bank.outputs = O;
     bank.stride = E;
+    bindBank(bank, a);
 
     if (shape_ == RoomShape::kRectangle || shape_ == RoomShape::kTriangle) {
         if (N != R)
-            return false;
-        update_ = model.discretization == Discretization::kImpulseInvariant ? stepkernels::HalfInput : stepkernels::Bilinear;
+            return fail("more resonators than harmonics");
+        if (!a.walls)
+            return fail("no wall arrays");
+        update_ = a.discretization == Discretization::kImpulseInvariant ? stepkernels::HalfInput : stepkernels::Bilinear;
         bank.update = update_;
         addChunks(stepItems_, 0, 0, N, O > 0, true);
         blockItems_ = stepItems_;
-        if (!buildWalls(model))
+        if (!buildWalls())
             return false;
     } else {
         update_ = stepkernels::InputFirst;
         bank.update = update_;
-        const int P = model.meshGrid ? model.meshGrid->rows : 0;
+        const int P = a.rings;
         if (P < 1 || (R != P * N && R != (P + 1) * N))
-            return false;
+            return fail("rings that do not fit the bank");
         if (O > 0 && (outStart != P * N || R != (P + 1) * N))
-            return false;
+            return fail("no ring-free block for the outputs");
         rings_ = P;
 
         // The model's own bank, for step: the energy reads the centre ring,
@@ -178,28 +187,21 @@ bool StepEngine::build(SimulationModel& model)
         ringState_.assign(n, 0.0);
         ringPrevious_.assign(n, 0.0);
         ringInput_.assign(n, 0.0);
-        ringA1_.assign(model.coefA1.begin(), model.coefA1.begin() + N);
-        ringA2_.assign(model.coefA2.begin(), model.coefA2.begin() + N);
-        ringB_.assign(model.coefB.begin(), model.coefB.begin() + N);
-        ringWeights_.assign(static_cast<size_t>(E), std::vector<double>(n, 0.0));
-        std::vector<double> weights(static_cast<size_t>(std::max(E, 1)));
-        for (int h = 0; h < N; ++h) {
-            ringState_[static_cast<size_t>(h)] =
-                model.circularResonatorValues(model.harmonics[static_cast<size_t>(h)], 1.0, weights.data());
-            for (int e = 0; e < E; ++e)
-                ringWeights_[static_cast<size_t>(e)][static_cast<size_t>(h)] = weights[static_cast<size_t>(e)];
-        }
-        ringFactors_.assign(static_cast<size_t>(P) * n, 0.0);
-        for (int p = 0; p < P; ++p) {
-            const double rho = P > 1 ? 10.0 * p / (P - 1) : 0.0;
-            for (int h = 0; h < N; ++h)
-                ringFactors_[static_cast<size_t>(p) * n + static_cast<size_t>(h)] =
-                    SimulationModel::circularRingFactor(model.harmonics[static_cast<size_t>(h)], rho);
-        }
+        ringA1_.assign(a.coefA1, a.coefA1 + N);
+        ringA2_.assign(a.coefA2, a.coefA2 + N);
+        ringB_.assign(a.coefB, a.coefB + N);
+        if (a.ringFreeValues.size() != n || a.ringFreeWeights.size() != static_cast<size_t>(E)
+            || a.ringFactors.size() != static_cast<size_t>(P) * n)
+            return fail("ring-free values missing");
+        ringState_ = a.ringFreeValues;
+        ringWeights_ = a.ringFreeWeights;
+        ringFactors_ = a.ringFactors;
         ringFreeExcitationPointers_.clear();
         for (const std::vector<double>& w : ringWeights_)
             ringFreeExcitationPointers_.push_back(w.data());
-        ringFreeOutputPointers_.assign(static_cast<size_t>(O), nullptr);
+        ringFreeOutputPointers_.clear();
+        for (const double* weights : outputPointers_)
+            ringFreeOutputPointers_.push_back(weights + outStart);
 
         stepkernels::FreeTask& free = tasks_[1];
         free = stepkernels::FreeTask{};
@@ -264,10 +266,24 @@ bool StepEngine::build(SimulationModel& model)
     return true;
 }
 
-bool StepEngine::usable(const SimulationModel& model) const
+bool StepEngine::usable(const SimulationModel& model)
+{
+    if (matches(model))
+        return true;
+    if (ready_ && !fallbackTold_) {
+        Diagnostics::print("Fast step: the model changed since it was prepared; the reference step runs.\n");
+        fallbackTold_ = true;
+    }
+    return false;
+}
+
+bool StepEngine::matches(const SimulationModel& model) const
 {
     if (!ready_ || model_ != &model || model.shape != shape_ || model.resonatorCount() != resonators_
         || std::min(model.harmonicCount, static_cast<int>(model.harmonics.size())) != harmonics_)
+        return false;
+    if (model.state.data() != arrays_.state || model.previousState.data() != arrays_.previousState
+        || model.input.data() != arrays_.input || model.previousInput.data() != arrays_.previousInput)
         return false;
     if (static_cast<int>(model.previousState.size()) != resonators_ || static_cast<int>(model.input.size()) != resonators_
         || static_cast<int>(model.previousInput.size()) != resonators_ || static_cast<int>(model.coefA1.size()) != resonators_
@@ -280,6 +296,16 @@ bool StepEngine::usable(const SimulationModel& model) const
         if (static_cast<int>(w.size()) != resonators_)
             return false;
     }
+    for (int e = 0; e < excitations_; ++e) {
+        if (model.excitationWeights[static_cast<size_t>(e)].data() != arrays_.excitationWeights[static_cast<size_t>(e)])
+            return false;
+    }
+    for (int o = 0; o < outputs_; ++o) {
+        if (model.outputWeights[static_cast<size_t>(o)].data() != arrays_.outputWeights[static_cast<size_t>(o)])
+            return false;
+    }
+    if (shape_ != RoomShape::kCircle && model.wallSumLeft.data() != arrays_.wallArrays.sumLeft)
+        return false;
     for (int o = 0; o < outputs_; ++o) {
         if (static_cast<int>(model.outputWeights[static_cast<size_t>(o)].size()) < outputStart_ + harmonics_)
             return false;
@@ -380,15 +406,16 @@ void StepEngine::Aligned::reset()
     data_ = nullptr;
 }
 
-bool StepEngine::buildWalls(SimulationModel& model)
+bool StepEngine::buildWalls()
 {
+    const StepArrays& a = arrays_;
     const int N = harmonics_;
     int largestM = 0;
     int largestN = 0;
     for (int h = 0; h < N; ++h) {
-        const Harmonic& harmonic = model.harmonics[static_cast<size_t>(h)];
+        const Harmonic& harmonic = a.harmonics[h];
         if (harmonic.m < 0 || harmonic.m >= wallLength || harmonic.n < 0 || harmonic.n >= wallLength)
-            return false;
+            return fail("orders beyond the wall arrays");
         largestM = std::max(largestM, harmonic.m);
         largestN = std::max(largestN, harmonic.n);
     }
@@ -400,8 +427,8 @@ bool StepEngine::buildWalls(SimulationModel& model)
     std::vector<int> sorted(static_cast<size_t>(N));
     for (int h = 0; h < N; ++h)
         sorted[static_cast<size_t>(h)] = h;
-    const auto orders = [&model](int h) {
-        const Harmonic& harmonic = model.harmonics[static_cast<size_t>(h)];
+    const auto orders = [&a](int h) {
+        const Harmonic& harmonic = a.harmonics[h];
         return std::pair<int, int>(harmonic.n, harmonic.m);
     };
     std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return orders(a) < orders(b); });
@@ -441,21 +468,21 @@ bool StepEngine::buildWalls(SimulationModel& model)
     for (size_t i = 0; i < n; ++i) {
         const int h = order_[i];
         if (h >= 0) {
-            wallA1_[i] = model.coefA1[static_cast<size_t>(h)];
-            wallA2_[i] = model.coefA2[static_cast<size_t>(h)];
+            wallA1_[i] = a.coefA1[h];
+            wallA2_[i] = a.coefA2[h];
         }
     }
     // Weights are fixed for a run (prepare makes them), so the copy is made once.
     wallWeights_ = std::vector<Aligned>(static_cast<size_t>(excitations_ + outputs_));
     wallWeightPointers_.clear();
     for (int w = 0; w < excitations_ + outputs_; ++w) {
-        const std::vector<double>& weights = w < excitations_ ? model.excitationWeights[static_cast<size_t>(w)]
-                                                              : model.outputWeights[static_cast<size_t>(w - excitations_)];
+        const double* weights = w < excitations_ ? a.excitationWeights[static_cast<size_t>(w)]
+                                                 : a.outputWeights[static_cast<size_t>(w - excitations_)];
         Aligned& copy = wallWeights_[static_cast<size_t>(w)];
         copy.assign(n);
         for (size_t i = 0; i < n; ++i) {
             if (order_[i] >= 0)
-                copy[i] = weights[static_cast<size_t>(order_[i])];
+                copy[i] = weights[order_[i]];
         }
         wallWeightPointers_.push_back(copy.data());
     }
@@ -478,8 +505,8 @@ bool StepEngine::buildWalls(SimulationModel& model)
     t.columnStride = roundUpToLanes(wallY_);
     t.feedEven = feedEven_.data();
     t.feedOdd = feedOdd_.data();
-    t.feedTop = model.wallFeedTop.empty() ? nullptr : model.wallFeedTop.data();
-    t.feedBottom = model.wallFeedBottom.empty() ? nullptr : model.wallFeedBottom.data();
+    t.feedTop = a.wallArrays.feedTop;
+    t.feedBottom = a.wallArrays.feedBottom;
     t.excitationWeights = wallWeightPointers_.data();
     t.outputs = outputs_;
     t.outputWeights = wallWeightPointers_.data() + excitations_;
@@ -497,9 +524,8 @@ void StepEngine::copyWallSegment(int segment, bool in)
     const int last = segmentRuns_[static_cast<size_t>(segment) + 1];
     if (first == last)
         return;
-    SimulationModel& model = *model_;
     double* own[] = {wallState_.data(), wallPrevious_.data(), wallInput_.data(), wallPreviousInput_.data()};
-    double* theirs[] = {model.state.data(), model.previousState.data(), model.input.data(), model.previousInput.data()};
+    double* theirs[] = {arrays_.state, arrays_.previousState, arrays_.input, arrays_.previousInput};
     const int arrays = update_ == stepkernels::Bilinear ? 4 : 3;
     const int* order = order_.data();
     for (int r = first; r < last; ++r) {
@@ -555,8 +581,9 @@ void StepEngine::wallPass(int pass, bool copyIn, bool copyOut)
         wallJob(this, 0, 1);
 }
 
-void StepEngine::wallFeeds(SimulationModel& model)
+void StepEngine::wallFeeds()
 {
+    const wallfeeds::Walls& w = arrays_.wallArrays;
     const int X = wallX_;
     const int Y = wallY_;
     // Column sums of the segments in segment order; rows n = 0, even and odd
@@ -571,32 +598,32 @@ void StepEngine::wallFeeds(SimulationModel& model)
     // The bilinear feed reads all four sums up to max(X, Y): the entries
     // beyond a sum's own orders stay cleared, as the reference leaves them.
     if (update_ == stepkernels::Bilinear) {
-        std::fill(model.wallSumLeft.begin() + Y, model.wallSumLeft.end(), 0.0);
-        std::fill(model.wallSumRight.begin() + Y, model.wallSumRight.end(), 0.0);
-        std::fill(model.wallSumTop.begin() + X, model.wallSumTop.end(), 0.0);
-        std::fill(model.wallSumBottom.begin() + X, model.wallSumBottom.end(), 0.0);
+        std::fill(w.sumLeft + Y, w.sumLeft + wallLength, 0.0);
+        std::fill(w.sumRight + Y, w.sumRight + wallLength, 0.0);
+        std::fill(w.sumTop + X, w.sumTop + wallLength, 0.0);
+        std::fill(w.sumBottom + X, w.sumBottom + wallLength, 0.0);
     }
     for (int m = 0; m < Y; ++m) {
         const double half = m == 0 ? 0.5 : 1.0;
         const double zero = 0.5 * total[m];
         const double even = total[stride + m];
         const double odd = total[2 * stride + m];
-        model.wallSumLeft[static_cast<size_t>(m)] = half * (zero + even + odd);
-        model.wallSumRight[static_cast<size_t>(m)] = half * (zero + even - odd);
+        w.sumLeft[m] = half * (zero + even + odd);
+        w.sumRight[m] = half * (zero + even - odd);
     }
-    std::copy_n(rowTop_.begin(), X, model.wallSumTop.begin());
-    std::copy_n(rowBottom_.begin(), X, model.wallSumBottom.begin());
+    std::copy_n(rowTop_.begin(), X, w.sumTop);
+    std::copy_n(rowBottom_.begin(), X, w.sumBottom);
 
     if (update_ == stepkernels::HalfInput)
-        model.computeImpulseInvariantWallFeed();
+        wallfeeds::impulseInvariant(w);
     else
-        model.computeBilinearWallFeedDirect();
+        wallfeeds::bilinearDirect(w);
 
     // input = FL[m] + FT[n] ± FR[m] ± FB[n]: the right wall by the parity of
     // n, which a run fixes; the top and bottom terms the kernel reads itself.
     for (int m = 0; m < Y; ++m) {
-        const double left = model.wallFeedLeft[static_cast<size_t>(m)];
-        const double right = model.wallFeedRight[static_cast<size_t>(m)];
+        const double left = w.feedLeft[m];
+        const double right = w.feedRight[m];
         feedEven_[static_cast<size_t>(m)] = left + right;
         feedOdd_[static_cast<size_t>(m)] = left - right;
     }
@@ -610,8 +637,6 @@ void StepEngine::wallBlock(SimulationModel& model, const double* inputs, const u
     // the model's arrays at the start and written back at the end, so they
     // hold the state whenever the caller sees them.
     stepkernels::RowTask& t = rowTask_;
-    t.feedTop = model.wallFeedTop.data();
-    t.feedBottom = model.wallFeedBottom.data();
     const long stride = excitations_;
     listen_ = outputs_ > 0;
     measure_ = model.sampleCounter % 100 == 0;
@@ -625,7 +650,7 @@ void StepEngine::wallBlock(SimulationModel& model, const double* inputs, const u
         for (int s = 0; s < wallSegmentCount; ++s)
             energy += energyPartials_[static_cast<size_t>(s)];
     }
-    wallFeeds(model);
+    wallFeeds();
 
     for (int k = 0; k < frames; ++k) {
         const bool printEnergy = measure_;
@@ -650,7 +675,7 @@ void StepEngine::wallBlock(SimulationModel& model, const double* inputs, const u
                 for (int s = 0; s < wallSegmentCount; ++s)
                     nextEnergy += energyPartials_[static_cast<size_t>(s)];
             }
-            wallFeeds(model);
+            wallFeeds();
         }
         deliverFrame(model, 0, printEnergy, energy);
         ++model.sampleCounter;
@@ -668,31 +693,16 @@ void StepEngine::deliverFrame(SimulationModel& model, int frame, bool printEnerg
         model.outputs[static_cast<size_t>(o)].putSample(values_[static_cast<size_t>(frame) * static_cast<size_t>(outputs_) + static_cast<size_t>(o)]);
 }
 
-namespace {
-
-void bindBank(stepkernels::FreeTask& task, SimulationModel& model)
-{
-    task.bank = {model.state.data(), model.previousState.data(), model.input.data(), model.previousInput.data(),
-                 model.coefA1.data(), model.coefA2.data(), model.coefB.data()};
-}
-
-} // namespace
 
 void StepEngine::step(SimulationModel& model, const double* inputs)
 {
-    for (int e = 0; e < excitations_; ++e)
-        excitationPointers_[static_cast<size_t>(e)] = model.excitationWeights[static_cast<size_t>(e)].data();
-    for (int o = 0; o < outputs_; ++o) {
-        outputPointers_[static_cast<size_t>(o)] = model.outputWeights[static_cast<size_t>(o)].data();
-        if (shape_ == RoomShape::kCircle)
-            ringFreeOutputPointers_[static_cast<size_t>(o)] = outputPointers_[static_cast<size_t>(o)] + outputStart_;
-    }
-    bindBank(tasks_[0], model);
 
-    const bool delivering = model.anyExcitationDelivering(excitationCount(inputs));
+    bool delivering = false;
+    for (int e = 0; e < excitationCount(inputs); ++e)
+        delivering = delivering || model.excitations[static_cast<size_t>(e)].deliveryFlags != 0;
     model.excitationActive = delivering;
     const bool measure = model.sampleCounter % 100 == 0;
-    const bool walls = shape_ != RoomShape::kCircle && model.wallFeedback && model.wallArraysReady();
+    const bool walls = shape_ != RoomShape::kCircle && model.wallFeedback;
 
     if (walls) {
         delivered_ = delivering ? 1 : 0;
@@ -718,20 +728,12 @@ void StepEngine::stepBlock(SimulationModel& model, const double* inputs, const u
 {
     if (frames <= 0)
         return;
-    for (int e = 0; e < excitations_; ++e)
-        excitationPointers_[static_cast<size_t>(e)] = model.excitationWeights[static_cast<size_t>(e)].data();
-    for (int o = 0; o < outputs_; ++o) {
-        outputPointers_[static_cast<size_t>(o)] = model.outputWeights[static_cast<size_t>(o)].data();
-        if (shape_ == RoomShape::kCircle)
-            ringFreeOutputPointers_[static_cast<size_t>(o)] = outputPointers_[static_cast<size_t>(o)] + outputStart_;
-    }
-    bindBank(tasks_[0], model);
 
     const int E = excitationCount(inputs);
     const unsigned char* counts = (E > 0 && delivering) ? delivering : nullptr;
     const long stride = excitations_;
 
-    if (shape_ != RoomShape::kCircle && model.wallFeedback && model.wallArraysReady()) {
+    if (shape_ != RoomShape::kCircle && model.wallFeedback) {
         wallBlock(model, inputs, counts, frames);
         return;
     }
@@ -768,14 +770,13 @@ void StepEngine::stepBlock(SimulationModel& model, const double* inputs, const u
 void StepEngine::ringJob(void* context, int, int)
 {
     StepEngine& e = *static_cast<StepEngine*>(context);
-    SimulationModel& model = *e.model_;
     const int N = e.harmonics_;
     const int blocks = e.resonators_ / N; // the rings, then the outputs' block
     for (int p = e.claim(); p < blocks; p = e.claim()) {
         const size_t base = static_cast<size_t>(p) * static_cast<size_t>(N);
-        double* state = model.state.data() + base;
-        double* previous = model.previousState.data() + base;
-        double* input = model.input.data() + base;
+        double* state = e.arrays_.state + base;
+        double* previous = e.arrays_.previousState + base;
+        double* input = e.arrays_.input + base;
         if (p < e.rings_) {
             const double* factor = e.ringFactors_.data() + base;
             for (int h = 0; h < N; ++h) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StepArrays.h"
 #include "StepKernels.h"
 #include "WorkerPool.h"
 
@@ -28,12 +29,14 @@ public:
     void setThreads(int threads);
     int threads() const { return threads_; }
 
-    /// Derives the fast path's data from a freshly prepared model; false when
-    /// the model must run the reference code (unknown form, inconsistent arrays).
-    bool build(SimulationModel& model);
+    /// Derives the fast path's data from a freshly prepared model and the
+    /// arrays it hands over; false when the model must run the reference code
+    /// (unknown form, inconsistent arrays), which a diagnostic line says.
+    bool build(SimulationModel& model, StepArrays arrays);
     void clear();
-    /// Whether the model still has the bank build saw.
-    bool usable(const SimulationModel& model) const;
+    /// Whether the model still has the bank build saw. The first time it
+    /// has not since build, a diagnostic line says the reference step runs.
+    bool usable(const SimulationModel& model);
 
     void step(SimulationModel& model, const double* inputs);
     void stepBlock(SimulationModel& model, const double* inputs, const unsigned char* delivering, int frames);
@@ -81,14 +84,21 @@ private:
     void sizeScratch();
     void runJob(WorkerPool::Job job, void* context, long long work, int items);
     void freeFrames(SimulationModel& model, const std::vector<Item>& items, int frames, long long work);
-    bool buildWalls(SimulationModel& model);
+    bool buildBank(SimulationModel& model);
+    bool buildWalls();
+    bool fail(const char* reason)
+    {
+        failure_ = reason;
+        return false;
+    }
+    bool matches(const SimulationModel& model) const;
     void wallBlock(SimulationModel& model, const double* inputs, const unsigned char* delivering, int frames);
     // One pass of the wall bank (RowPass bits) on the segments, with the copy
     // from the model's arrays before it or back after it.
     void wallPass(int pass, bool copyIn, bool copyOut);
     void copyWallSegment(int segment, bool in);
     // Column and row sums → the model's wall sums and feeds → column feeds.
-    void wallFeeds(SimulationModel& model);
+    void wallFeeds();
     double* columnSums(int segment);
     void deliverFrame(SimulationModel& model, int frame, bool printEnergy, double energy);
     void writeRings(SimulationModel& model);
@@ -101,6 +111,9 @@ private:
     const stepkernels::Kernels* kernels_ = nullptr;
 
     bool ready_ = false;
+    bool fallbackTold_ = false;
+    const char* failure_ = "";
+    StepArrays arrays_;
     int shape_ = 0;
     stepkernels::Update update_ = stepkernels::HalfInput;
     int harmonics_ = 0;

@@ -51,7 +51,7 @@ const Form forms[] = {
     {"rectangle", 1, 1, 1.0, 1.0, 0.7, 2},
     {"rectangle_walls", 1, 1, 0.6, 1.0, 0.7, 2, TwoWalls},
     {"rectangle_walls_around", 1, 1, 0.6, 1.0, 0.7, 2, Around},
-    {"rectangle_walls_around_one_output", 1, 1, 0.6, 1.3, 0.5, 1, Around},
+    {"rectangle_walls_around_one_output", 1, 1, 0.6, 1.2, 0.55, 1, Around},
     {"rectangle_walls_switched", 1, 1, 0.6, 1.0, 0.7, 2, Switched},
     {"rectangle_walls_lowest_orders", 1, 1, 0.6, 1.0, 0.7, 1, Around, 2, 3},
     {"rectangle_bilinear", 1, 2, 1.0, 1.0, 0.7, 2},

@@ -47,6 +47,10 @@ public:
     /// bank hold the state after the last frame when it returns. A circle's
     /// block advances the ring-free resonators and writes every ring from
     /// them at the end: values a caller wrote into the rings are replaced.
+    /// With wall feedback the fast step advances a copy of the bank kept
+    /// between calls and writes it back before it returns; a caller who
+    /// writes into the bank between two such calls without stepping
+    /// otherwise must prepare again for the values to count.
     void stepBlock(const double* inputs, const unsigned char* delivering, int frames);
 
     /// The straightforward per-sample step: the oracle of the fast kernels.

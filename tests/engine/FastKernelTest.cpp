@@ -448,3 +448,62 @@ TEST(FastStepBlock, NoInputsMeansNoExcitation)
 }
 
 } // namespace
+
+namespace {
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// A model that no longer has what prepare handed over (here: the update
+// switched without a new prepare) runs the reference step, and says so once.
+TEST(FastStepFallback, SaysOnceThatTheReferenceStepRuns)
+{
+    QuietEngine quiet;
+    SimulationModel model;
+    prepare(model, formNamed("rectangle_walls"));
+    const std::string notice = "the reference step runs";
+    EXPECT_EQ(occurrences(quiet.diagnostics.text, notice), 0u) << quiet.diagnostics.text;
+    model.discretization = 2;
+    const Feed feed;
+    for (int k = 0; k < 5; ++k)
+        model.step(&feed.inputs[static_cast<size_t>(2 * k)]);
+    model.stepBlock(feed.inputs.data(), feed.delivering.data(), 5);
+    EXPECT_EQ(occurrences(quiet.diagnostics.text, notice), 1u) << quiet.diagnostics.text;
+}
+
+// The wall step keeps its copy of the bank between calls; a stretch of
+// reference steps in between (the counter moves on) makes it take the bank
+// again, so the run still follows the reference throughout.
+TEST(FastStepWalls, TakesTheBankAgainAfterReferenceSteps)
+{
+    const Form& form = formNamed("rectangle_walls_around");
+    const Reference reference = runReference(form);
+    for (Mode mode : {Mode::PerSample, Mode::Blocks}) {
+        QuietEngine quiet;
+        SimulationModel model;
+        prepare(model, form);
+        const Feed feed;
+        for (int k = 0; k < frames;) {
+            model.referenceKernels = k >= 100 && k < 130;
+            const int count = mode == Mode::Blocks && !model.referenceKernels ? std::min(50, frames - k) : 1;
+            if (count == 1) {
+                flag(model, k);
+                model.step(&feed.inputs[static_cast<size_t>(2 * k)]);
+            } else {
+                model.stepBlock(&feed.inputs[static_cast<size_t>(2 * k)], &feed.delivering[static_cast<size_t>(k)],
+                                count);
+            }
+            k += count;
+        }
+        model.referenceKernels = false;
+        expectNear(collect(model, quiet.diagnostics.text), reference, form,
+                   mode == Mode::Blocks ? "blocks" : "per sample");
+    }
+}
+
+} // namespace

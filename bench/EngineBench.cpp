@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -175,6 +176,7 @@ struct Stream {
     const double* a1;
     const double* a2;
     int resonators;
+    std::atomic<int> next{0};
 };
 
 __attribute__((target_clones("avx512f", "avx2", "default"))) void streamRange(const Stream& s, int begin, int end)
@@ -190,11 +192,15 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void streamRange(co
     }
 }
 
-void streamJob(void* context, int worker, int workers)
+// Pieces handed out as the wall step hands out its segments.
+constexpr int streamPieces = 4;
+
+void streamJob(void* context, int, int)
 {
-    const Stream& s = *static_cast<const Stream*>(context);
+    Stream& s = *static_cast<Stream*>(context);
     const long long length = s.resonators;
-    streamRange(s, static_cast<int>(length * worker / workers), static_cast<int>(length * (worker + 1) / workers));
+    for (int p = s.next.fetch_add(1); p < streamPieces; p = s.next.fetch_add(1))
+        streamRange(s, static_cast<int>(length * p / streamPieces), static_cast<int>(length * (p + 1) / streamPieces));
 }
 
 void streamCase(benchmark::State& state, int threads)
@@ -207,8 +213,10 @@ void streamCase(benchmark::State& state, int threads)
     WorkerPool pool(threads);
     long long frames = 0;
     for (auto _ : state) {
-        for (int k = 0; k < blockFrames; ++k)
-            pool.run(&streamJob, &s);
+        for (int k = 0; k < blockFrames; ++k) {
+            s.next.store(0, std::memory_order_relaxed);
+            pool.runShared(&streamJob, &s);
+        }
         frames += blockFrames;
     }
     benchmark::DoNotOptimize(bank.data());

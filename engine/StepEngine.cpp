@@ -13,7 +13,7 @@ namespace {
 // not depend on the number of threads. Chunks are about a sixteenth of a
 // range, between 64 and 1024 resonators.
 constexpr int chunkLimit = 1024;
-constexpr int wallSegmentCount = 8;
+constexpr int wallSegmentCount = 4;
 constexpr int wallLength = 1000;
 
 // A wall step on the pool pays when the bank is at least this long: PLACEHOLDER.
@@ -340,7 +340,7 @@ void StepEngine::runJob(WorkerPool::Job job, void* context, long long work, int 
     nextItem_.store(0, std::memory_order_relaxed);
     // The threshold is the model's of the moment, like the discretisation.
     if (pool_ && items > 1 && work >= model_->minimumParallelWork)
-        pool_->run(job, context);
+        pool_->runShared(job, context);
     else
         job(context, 0, 1);
 }
@@ -576,7 +576,7 @@ void StepEngine::wallPass(int pass, bool copyIn, bool copyOut)
     nextItem_.store(0, std::memory_order_relaxed);
     const long long threshold = std::min<long long>(model_->minimumParallelWork, wallParallelResonators);
     if (pool_ && resonators_ >= threshold)
-        pool_->run(&StepEngine::wallJob, this);
+        pool_->runShared(&StepEngine::wallJob, this);
     else
         wallJob(this, 0, 1);
 }

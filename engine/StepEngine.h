@@ -151,6 +151,17 @@ private:
     int rowPass_ = 0;
     bool copyIn_ = false;
     bool copyOut_ = false;
+    // Whether wall passes split over the pool, from timing both ways on the
+    // running model (see chooseSplit).
+    struct SplitTimer {
+        bool split = true;
+        bool probing = true;
+        long long left = 0;         // frames until the next decision
+        long long nanos[2] = {0, 0}; // alone, split
+        long long frames[2] = {0, 0};
+    };
+    SplitTimer splitTimer_;
+    void chooseSplit(long long nanos, int frames);
     // The copy still equals the model's arrays as the last wall step left
     // them at sample wallCounter_: the next wall step need not take it again.
     bool wallCopyHeld_ = false;

@@ -16,7 +16,10 @@ class SimulationModel;
 /// threads made once, with partial sums added in partition order so results
 /// do not depend on the number of threads.
 ///
-/// Rectangles and triangles are advanced in the model's own arrays. A circle
+/// Rectangles and triangles without wall feedback are advanced in the
+/// model's own arrays; with it, in a copy ordered by the orders (n, m), one
+/// pass per step that ends one step and updates the next, written back to
+/// the model's arrays before step and stepBlock return. A circle
 /// holds on each ring the same resonators scaled by Jm(k·ρ): stepBlock runs
 /// the N ring-free resonators only and writes the rings when it returns;
 /// step keeps the ring arrays themselves, so it behaves exactly as before.

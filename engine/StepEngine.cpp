@@ -510,7 +510,11 @@ bool StepEngine::buildWalls()
     t.input = wallInput_.data();
     t.previousInput = wallPreviousInput_.data();
     t.a1 = wallA1_.data();
-    t.a2 = wallA2_.data();
+    // Without frequency-dependent damping every resonator has the same a2
+    // (−e^(2σT)): the pass then reads one array less.
+    const bool sharedA2 = std::all_of(a.coefA2, a.coefA2 + N, [&a](double v) { return v == a.coefA2[0]; });
+    t.a2 = sharedA2 ? nullptr : wallA2_.data();
+    t.a2Value = a.coefA2[0];
     t.runs = runs_.data();
     t.columnStride = roundUpToLanes(wallY_);
     t.feedEven = feedEven_.data();

@@ -83,7 +83,8 @@ struct RowTask {
     double* input = nullptr;          // read by an Advance without Finish, written by a Finish without Advance
     double* previousInput = nullptr;  // bilinear only
     const double* a1 = nullptr;
-    const double* a2 = nullptr;
+    const double* a2 = nullptr;       // null: every resonator has a2Value (σ alike, e.g. no damping)
+    double a2Value = 0.0;
     const WallRun* runs = nullptr;
     int columnStride = 0;             // entries of each column array (at least Y)
     const double* feedEven = nullptr; // per m: FL + FR, the column feed of rows with n even

@@ -45,25 +45,27 @@ struct Form {
     // start at an odd order.
     int minOrderX = 0;
     int minOrderY = 0;
+    // Frequency-dependent damping (m²/s): every resonator its own coefA2.
+    double damping3 = 0.0;
 };
 
 const Form forms[] = {
     {"rectangle", 1, 1, 1.0, 1.0, 0.7, 2},
     {"rectangle_walls", 1, 1, 0.6, 1.0, 0.7, 2, TwoWalls},
-    {"rectangle_walls_around", 1, 1, 0.6, 1.0, 0.7, 2, Around},
+    {"rectangle_walls_around", 1, 1, 0.6, 1.0, 0.7, 2, Around, 0, 0, 0.01},
     {"rectangle_walls_around_one_output", 1, 1, 0.6, 1.2, 0.55, 1, Around},
     {"rectangle_walls_switched", 1, 1, 0.6, 1.0, 0.7, 2, Switched},
     {"rectangle_walls_lowest_orders", 1, 1, 0.6, 1.0, 0.7, 1, Around, 2, 3},
     {"rectangle_bilinear", 1, 2, 1.0, 1.0, 0.7, 2},
     {"rectangle_bilinear_walls", 1, 2, 0.6, 1.0, 0.7, 2, TwoWalls},
-    {"rectangle_bilinear_walls_around", 1, 2, 0.6, 1.0, 0.7, 1, Around},
+    {"rectangle_bilinear_walls_around", 1, 2, 0.6, 1.0, 0.7, 1, Around, 0, 0, 0.01},
     {"rectangle_bilinear_walls_switched", 1, 2, 0.6, 1.0, 0.7, 2, Switched},
     {"rectangle_bilinear_walls_lowest_orders", 1, 2, 0.6, 1.0, 0.7, 2, Around, 3, 1},
     {"tall_rectangle_bilinear_walls", 1, 2, 0.6, 0.45, 1.2, 1, TwoWalls},
     {"triangle", 3, 1, 1.0, 0.9, 0.9, 2},
     {"triangle_walls", 3, 1, 0.6, 0.9, 0.9, 2, TwoWalls},
     {"triangle_walls_around", 3, 1, 0.6, 0.9, 0.9, 1, Around},
-    {"triangle_walls_switched", 3, 1, 0.6, 0.9, 0.9, 2, Switched},
+    {"triangle_walls_switched", 3, 1, 0.6, 0.9, 0.9, 2, Switched, 0, 0, 0.01},
     // A triangle keeps the impulse-invariant wall factors under the bilinear
     // update, and with absorbing walls that grows without bound (the
     // reference too): it is compared without wall feedback only.
@@ -101,6 +103,8 @@ void build(SimulationModel& model, const Form& form)
     model.cutoffFrequency = form.shape == 2 ? 3000.0 : 2600.0;
     model.damping1Active = true;
     model.damping1 = 3.0;
+    model.damping3Active = form.damping3 > 0.0;
+    model.damping3 = form.damping3;
     model.minOrderX = form.minOrderX;
     model.minOrderY = form.minOrderY;
     if (form.walls == TwoWalls || form.walls == Around) {

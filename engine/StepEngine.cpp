@@ -14,7 +14,6 @@ namespace {
 // not depend on the number of threads. Chunks are about a sixteenth of a
 // range, between 64 and 1024 resonators.
 constexpr int chunkLimit = 1024;
-constexpr int wallSegmentCount = 4;
 constexpr int wallLength = 1000;
 
 // A wall step meets the other threads once per step, a free block once per
@@ -54,6 +53,8 @@ StepEngine::~StepEngine() = default;
 
 void StepEngine::setThreads(int threads)
 {
+    // Other threads: time both ways again.
+    splitTimer_ = SplitTimer{true, true, probeFrames, true, {0, 0}, {0, 0}};
     threads_ = threads > 0 ? threads : WorkerPool::hardwareThreads();
     ensurePool();
     if (ready_)
@@ -79,8 +80,9 @@ void StepEngine::clear()
     stepItems_.clear();
     blockItems_.clear();
     wallCopyHeld_ = false;
-    splitTimer_ = SplitTimer{true, true, probeFrames, {0, 0}, {0, 0}};
+    splitTimer_ = SplitTimer{true, true, probeFrames, true, {0, 0}, {0, 0}};
     order_ = {};
+    place_ = {};
     runs_ = {};
     segmentRuns_.clear();
     for (Aligned* wall : {&wallState_, &wallPrevious_, &wallInput_, &wallPreviousInput_, &wallA1_, &wallA2_, &feedEven_,
@@ -132,6 +134,11 @@ bool StepEngine::buildBank(SimulationModel& model)
     const int E = static_cast<int>(a.excitationWeights.size());
     const int O = static_cast<int>(a.outputWeights.size());
     const int outStart = a.outputBlockStart;
+    // One wall segment per core (at least two): from step to step each thread
+    // keeps its own segment in its cache, which more than doubled the wall
+    // step on two threads here. The count follows the machine, not the
+    // threads chosen, so the sums and the results do not depend on those.
+    segments_ = std::clamp(WorkerPool::hardwareThreads(), 2, 8);
 
     shape_ = a.shape;
     harmonics_ = N;
@@ -228,7 +235,7 @@ bool StepEngine::buildBank(SimulationModel& model)
         addChunks(blockItems_, 1, 0, N, O > 0, true);
     }
 
-    const size_t items = std::max(stepItems_.size(), std::max(blockItems_.size(), static_cast<size_t>(wallSegmentCount)));
+    const size_t items = std::max(stepItems_.size(), std::max(blockItems_.size(), static_cast<size_t>(segments_)));
     outputPartials_.assign(items * static_cast<size_t>(blockFrames_) * static_cast<size_t>(O), 0.0);
     energyPartials_.assign(items * static_cast<size_t>(energySlots_), 0.0);
     values_.assign(static_cast<size_t>(blockFrames_) * static_cast<size_t>(O), 0.0);
@@ -459,11 +466,16 @@ bool StepEngine::buildWalls()
     }
     order_.resize(static_cast<size_t>(roundUpToLanes(static_cast<long long>(order_.size()))), -1);
     const long long places = static_cast<long long>(order_.size());
+    place_.assign(static_cast<size_t>(N), 0);
+    for (size_t i = 0; i < order_.size(); ++i) {
+        if (order_[i] >= 0)
+            place_[static_cast<size_t>(order_[i])] = static_cast<int>(i);
+    }
     // Segments of about equal length, each holding all runs of its orders n.
     segmentRuns_.assign(1, 0);
     const int runCount = static_cast<int>(runs_.size());
-    for (int s = 1; s < wallSegmentCount; ++s) {
-        const long long target = places * s / wallSegmentCount;
+    for (int s = 1; s < segments_; ++s) {
+        const long long target = places * s / segments_;
         int r = segmentRuns_.back();
         while (r < runCount && (runs_[static_cast<size_t>(r)].begin < target
                                 || (r > 0 && runs_[static_cast<size_t>(r) - 1].n == runs_[static_cast<size_t>(r)].n)))
@@ -500,7 +512,7 @@ bool StepEngine::buildWalls()
     feedOdd_.assign(static_cast<size_t>(wallY_));
     rowTop_.assign(static_cast<size_t>(wallX_), 0.0);
     rowBottom_.assign(static_cast<size_t>(wallX_), 0.0);
-    columnPartials_.assign(static_cast<size_t>(wallSegmentCount) * 3 * static_cast<size_t>(roundUpToLanes(wallY_)));
+    columnPartials_.assign(static_cast<size_t>(segments_) * 3 * static_cast<size_t>(roundUpToLanes(wallY_)));
 
     stepkernels::RowTask& t = rowTask_;
     t = stepkernels::RowTask{};
@@ -532,14 +544,13 @@ double* StepEngine::columnSums(int segment)
     return columnPartials_.data() + static_cast<size_t>(segment) * 3 * static_cast<size_t>(rowTask_.columnStride);
 }
 
-void StepEngine::copyWallSegment(int segment, bool in)
+void StepEngine::copyWallSegment(int segment)
 {
+    // Into the copy by its segments: each thread writes its own lines.
     const int first = segmentRuns_[static_cast<size_t>(segment)];
     const int last = segmentRuns_[static_cast<size_t>(segment) + 1];
-    if (first == last)
-        return;
     double* own[] = {wallState_.data(), wallPrevious_.data(), wallInput_.data(), wallPreviousInput_.data()};
-    double* theirs[] = {arrays_.state, arrays_.previousState, arrays_.input, arrays_.previousInput};
+    const double* theirs[] = {arrays_.state, arrays_.previousState, arrays_.input, arrays_.previousInput};
     const int arrays = update_ == stepkernels::Bilinear ? 4 : 3;
     const int* order = order_.data();
     for (int r = first; r < last; ++r) {
@@ -547,15 +558,29 @@ void StepEngine::copyWallSegment(int segment, bool in)
         const int end = begin + runs_[static_cast<size_t>(r)].length;
         for (int a = 0; a < arrays; ++a) {
             double* copy = own[a];
-            double* bank = theirs[a];
-            if (in) {
-                for (int i = begin; i < end; ++i)
-                    copy[i] = bank[order[i]];
-            } else {
-                for (int i = begin; i < end; ++i)
-                    bank[order[i]] = copy[i];
-            }
+            const double* bank = theirs[a];
+            for (int i = begin; i < end; ++i)
+                copy[i] = bank[order[i]];
         }
+    }
+}
+
+void StepEngine::writeBackPart(int part)
+{
+    // Back by ranges of the model's order, for the same reason: threads that
+    // wrote by segments would share the model's cache lines.
+    const long long N = harmonics_;
+    const int begin = static_cast<int>(N * part / segments_);
+    const int end = static_cast<int>(N * (part + 1) / segments_);
+    const double* own[] = {wallState_.data(), wallPrevious_.data(), wallInput_.data(), wallPreviousInput_.data()};
+    double* theirs[] = {arrays_.state, arrays_.previousState, arrays_.input, arrays_.previousInput};
+    const int arrays = update_ == stepkernels::Bilinear ? 4 : 3;
+    const int* place = place_.data();
+    for (int a = 0; a < arrays; ++a) {
+        const double* copy = own[a];
+        double* bank = theirs[a];
+        for (int h = begin; h < end; ++h)
+            bank[h] = copy[place[h]];
     }
 }
 
@@ -564,9 +589,13 @@ void StepEngine::wallJob(void* context, int worker, int)
     StepEngine& e = *static_cast<StepEngine*>(context);
     double* scratch = e.scratch_[static_cast<size_t>(worker)].data();
     const int columns3 = 3 * e.rowTask_.columnStride;
-    for (int s = e.claim(); s < wallSegmentCount; s = e.claim()) {
+    for (int s = e.claimSegment(worker > 0); s < e.segments_; s = e.claimSegment(worker > 0)) {
+        if (e.rowPass_ == 0) {
+            e.writeBackPart(s);
+            continue;
+        }
         if (e.copyIn_)
-            e.copyWallSegment(s, true);
+            e.copyWallSegment(s);
         double* columns = e.columnSums(s);
         if (e.rowPass_ & stepkernels::Advance)
             std::fill_n(columns, columns3, 0.0);
@@ -574,20 +603,31 @@ void StepEngine::wallJob(void* context, int worker, int)
                          e.rowPass_, e.listen_, e.measure_,
                          e.outputPartials_.data() + static_cast<size_t>(s) * static_cast<size_t>(e.outputs_),
                          e.energyPartials_.data() + s, columns, e.rowTop_.data(), e.rowBottom_.data(), scratch);
-        if (e.copyOut_)
-            e.copyWallSegment(s, false);
     }
 }
 
-void StepEngine::wallPass(int pass, bool copyIn, bool copyOut)
+int StepEngine::claimSegment(bool fromBack)
+{
+    unsigned long long claims = segmentClaims_.load(std::memory_order_relaxed);
+    for (;;) {
+        const unsigned front = static_cast<unsigned>(claims);
+        const unsigned back = static_cast<unsigned>(claims >> 32);
+        if (front >= back)
+            return segments_;
+        const unsigned long long next = fromBack ? claims - (1ull << 32) : claims + 1;
+        if (segmentClaims_.compare_exchange_weak(claims, next, std::memory_order_relaxed))
+            return static_cast<int>(fromBack ? back - 1 : front);
+    }
+}
+
+void StepEngine::wallPass(int pass, bool copyIn)
 {
     rowPass_ = pass;
     copyIn_ = copyIn;
-    copyOut_ = copyOut;
     // A wall step meets the other threads once per step, where a free block
     // meets them once per block, so it splits at a smaller size (see
     // wallParallelResonators).
-    nextItem_.store(0, std::memory_order_relaxed);
+    segmentClaims_.store(static_cast<unsigned long long>(segments_) << 32, std::memory_order_relaxed);
     const long long threshold = std::min<long long>(model_->minimumParallelWork, wallParallelResonators);
     if (pool_ && resonators_ >= threshold && splitTimer_.split)
         pool_->runShared(&StepEngine::wallJob, this);
@@ -604,7 +644,7 @@ void StepEngine::wallFeeds()
     // enter the left wall alike and the right wall with the sign of n.
     const int stride = rowTask_.columnStride;
     double* total = columnSums(0);
-    for (int s = 1; s < wallSegmentCount; ++s) {
+    for (int s = 1; s < segments_; ++s) {
         const double* part = columnSums(s);
         for (int j = 0; j < 3 * stride; ++j)
             total[j] += part[j];
@@ -650,23 +690,30 @@ void StepEngine::chooseSplit(long long nanos, int frames)
     // not depend on it (the segments and their order are fixed).
     SplitTimer& t = splitTimer_;
     const int way = t.split ? 1 : 0;
+    if (t.settling) {
+        t.settling = false;
+        return;
+    }
     t.nanos[way] += nanos;
     t.frames[way] += frames;
     t.left -= frames;
     if (t.left > 0)
         return;
     if (!t.probing) {
-        t = SplitTimer{t.split, true, probeFrames, {0, 0}, {0, 0}};
+        t = SplitTimer{t.split, true, probeFrames, false, {0, 0}, {0, 0}};
         return;
     }
     if (t.frames[1 - way] == 0) {
         t.split = !t.split;
         t.left = probeFrames;
+        t.settling = true;
         return;
     }
     // nanos/frames compared without division.
-    t.split = static_cast<double>(t.nanos[1]) * static_cast<double>(t.frames[0])
+    const bool split = static_cast<double>(t.nanos[1]) * static_cast<double>(t.frames[0])
         < static_cast<double>(t.nanos[0]) * static_cast<double>(t.frames[1]);
+    t.settling = split != t.split;
+    t.split = split;
     t.probing = false;
     t.left = keepFrames;
 }
@@ -687,10 +734,10 @@ void StepEngine::wallBlock(SimulationModel& model, const double* inputs, const u
     // Another path that stepped since (the free step, the reference) moved
     // the counter on.
     const bool held = wallCopyHeld_ && model.sampleCounter == wallCounter_;
-    wallPass(stepkernels::Advance, !held, false);
+    wallPass(stepkernels::Advance, !held);
     double energy = 0.0;
     if (measure_) {
-        for (int s = 0; s < wallSegmentCount; ++s)
+        for (int s = 0; s < segments_; ++s)
             energy += energyPartials_[static_cast<size_t>(s)];
     }
     wallFeeds();
@@ -705,17 +752,17 @@ void StepEngine::wallBlock(SimulationModel& model, const double* inputs, const u
         model.excitationActive = t.delivering;
         const bool last = k + 1 == frames;
         measure_ = !last && (model.sampleCounter + 1) % 100 == 0;
-        wallPass(last ? stepkernels::Finish : stepkernels::Finish | stepkernels::Advance, false, last);
+        wallPass(last ? stepkernels::Finish : stepkernels::Finish | stepkernels::Advance, false);
         for (int o = 0; o < outputs_; ++o) {
             double sum = 0.0;
-            for (int s = 0; s < wallSegmentCount; ++s)
+            for (int s = 0; s < segments_; ++s)
                 sum += outputPartials_[static_cast<size_t>(s) * static_cast<size_t>(outputs_) + static_cast<size_t>(o)];
             values_[static_cast<size_t>(o)] = sum;
         }
         double nextEnergy = 0.0;
         if (!last) {
             if (measure_) {
-                for (int s = 0; s < wallSegmentCount; ++s)
+                for (int s = 0; s < segments_; ++s)
                     nextEnergy += energyPartials_[static_cast<size_t>(s)];
             }
             wallFeeds();
@@ -724,6 +771,7 @@ void StepEngine::wallBlock(SimulationModel& model, const double* inputs, const u
         ++model.sampleCounter;
         energy = nextEnergy;
     }
+    wallPass(0, false);
     wallCopyHeld_ = true;
     wallCounter_ = model.sampleCounter;
     if (pool_)

@@ -83,6 +83,10 @@ private:
     static void ringJob(void* context, int worker, int workers);
 
     int claim() { return nextItem_.fetch_add(1, std::memory_order_relaxed); }
+    // Wall segments: the caller takes them from the front, the workers from
+    // the back, so from step to step each thread mostly keeps the same
+    // segments in its cache. segments_ when none is left.
+    int claimSegment(bool fromBack);
     void ensurePool();
     void sizeScratch();
     void runJob(WorkerPool::Job job, void* context, long long work, int items);
@@ -97,9 +101,10 @@ private:
     bool matches(const SimulationModel& model) const;
     void wallBlock(SimulationModel& model, const double* inputs, const unsigned char* delivering, int frames);
     // One pass of the wall bank (RowPass bits) on the segments, with the copy
-    // from the model's arrays before it or back after it.
-    void wallPass(int pass, bool copyIn, bool copyOut);
-    void copyWallSegment(int segment, bool in);
+    // taken from the model's arrays before it; pass 0 writes the copy back.
+    void wallPass(int pass, bool copyIn);
+    void copyWallSegment(int segment);
+    void writeBackPart(int part);
     // Column and row sums → the model's wall sums and feeds → column feeds.
     void wallFeeds();
     double* columnSums(int segment);
@@ -110,6 +115,7 @@ private:
 
     int threads_ = 1;
     std::atomic<int> nextItem_{0};
+    std::atomic<unsigned long long> segmentClaims_{0}; // next from the front | end of the rest << 32
     std::unique_ptr<WorkerPool> pool_;
     const stepkernels::Kernels* kernels_ = nullptr;
 
@@ -142,8 +148,10 @@ private:
     int wallX_ = 0;
     int wallY_ = 0;
     std::vector<int> order_;                     // −1: a place that pads a run to a multiple of eight
+    std::vector<int> place_;                     // the copy place of each resonator
     std::vector<stepkernels::WallRun> runs_;
-    std::vector<int> segmentRuns_;               // wallSegmentCount + 1 run boundaries
+    int segments_ = 2;                           // fixed per machine (see buildBank)
+    std::vector<int> segmentRuns_;               // segments_ + 1 run boundaries
     Aligned wallState_, wallPrevious_, wallInput_, wallPreviousInput_, wallA1_, wallA2_;
     std::vector<Aligned> wallWeights_;           // excitations, then outputs, in copy order
     std::vector<const double*> wallWeightPointers_;
@@ -153,13 +161,13 @@ private:
     stepkernels::RowTask rowTask_;
     int rowPass_ = 0;
     bool copyIn_ = false;
-    bool copyOut_ = false;
     // Whether wall passes split over the pool, from timing both ways on the
     // running model (see chooseSplit).
     struct SplitTimer {
         bool split = true;
         bool probing = true;
         long long left = 0;         // frames until the next decision
+        bool settling = true;       // the first call after a change is not timed: caches move
         long long nanos[2] = {0, 0}; // alone, split
         long long frames[2] = {0, 0};
     };

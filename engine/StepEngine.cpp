@@ -16,13 +16,15 @@ namespace {
 constexpr int chunkLimit = 1024;
 constexpr int wallLength = 1000;
 
-// A wall step meets the other threads once per step, a free block once per
-// 512 steps. Measured here (two cores, mero3k-render, rooms with four
-// absorbing walls): below about 16k resonators a step takes under 10 µs and
-// the hand-over to the second thread eats what it saves; above it a second
-// thread pays while the other core is free, and costs up to a fifth while
-// other work holds that core. So larger banks split, and whether they do is
-// timed both ways on the running model again and again (chooseSplit).
+// A wall step meets the other threads once per step (a free block once per
+// 512 steps), so whether a second thread pays depends on the bank and on
+// what else the machine runs. Measured here with mero3k-render, rooms with
+// four absorbing walls, two cores: a 2 m × 2 m room (12k resonators) ran at
+// 6.9× real time on one thread and 4.4× split; the default room (109k) at
+// 0.91× and 1.15× split; a 4 m × 3 m room (36k) gained 1.6× split while the
+// second core was free and lost a tenth while it was shared. So banks below
+// 16k resonators stay on one thread, and above it the choice is timed both
+// ways on the running model and timed again now and then (chooseSplit).
 constexpr long long wallParallelResonators = 16384;
 constexpr long long probeFrames = 256;
 constexpr long long keepFrames = 16384;

@@ -338,17 +338,20 @@ public:
                 continue;
             std::printf("  %-44s %8.2f x\n", name.c_str(), reference->second / seconds);
         }
-        // Resonator updates per second against the streaming pass on as many threads.
+        // Wall steps' resonator updates per second against the streaming pass
+        // on as many threads (a free block keeps its resonators in registers
+        // for many frames and is not bound by it).
         bool header = false;
         for (const auto& [name, rate] : updates_) {
             const size_t at = name.find("/threads:");
-            if (name.rfind("step_", 0) != 0 || at == std::string::npos)
+            if (name.rfind("step_", 0) != 0 || name.find("wall") == std::string::npos || at == std::string::npos)
                 continue;
             const auto limit = updates_.find("stream_limit" + name.substr(at));
             if (limit == updates_.end() || limit->second <= 0.0)
                 continue;
             if (!header)
-                std::printf("\nShare of the memory limit (updates/s over stream_limit's on as many threads):\n");
+                std::printf("\nWall steps' share of the memory limit (updates/s over stream_limit's on as many "
+                            "threads):\n");
             header = true;
             std::printf("  %-44s %8.2f\n", name.c_str(), rate / limit->second);
         }

@@ -10,9 +10,11 @@
 #include "SimulationModel.h"
 #include "SimulationRun.h"
 #include "UserInteraction.h"
+#include "WorkerPool.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +30,7 @@ constexpr int resolution = 128;   // net/resolution of the default document
 int kernelLevel = -1;             // --kernel-level: instruction set of the fast kernels
 constexpr int blockFrames = 512;  // frames per iteration of the step cases
 
-enum class Room { Free, WallImpulseInvariant, WallBilinear, Circle, Triangle };
+enum class Room { Free, WallImpulseInvariant, WallBilinear, Circle, Triangle, WallAround, SmallWallAround };
 
 const char* roomName(Room room)
 {
@@ -38,6 +40,8 @@ const char* roomName(Room room)
     case Room::WallBilinear: return "room_wall_bilinear";
     case Room::Circle: return "circle";
     case Room::Triangle: return "triangle";
+    case Room::WallAround: return "room_walls_around";
+    case Room::SmallWallAround: return "room_4x3_walls_around";
     }
     return "?";
 }
@@ -53,6 +57,17 @@ void configure(SimulationModel& model, Room room)
         model.reflectionLeft = 0.9;
     if (room == Room::WallBilinear)
         model.discretization = Discretization::kBilinear;
+    // The common acoustic room: every wall absorbs a tenth.
+    if (room == Room::WallAround || room == Room::SmallWallAround) {
+        model.reflectionLeft = 0.9;
+        model.reflectionRight = 0.9;
+        model.reflectionTop = 0.9;
+        model.reflectionBottom = 0.9;
+    }
+    if (room == Room::SmallWallAround) {
+        model.sizeX = 4.0;
+        model.sizeY = 3.0;
+    }
     model.excitationCount = 1;
     Excitation& e = model.excitations[0];
     e.point = true;
@@ -151,6 +166,63 @@ void stepCase(benchmark::State& state, Room room, Mode mode, int threads)
     model.referenceKernels = false;
 }
 
+// The plain streaming pass over the default bank: state, previousState,
+// coefA1 and coefA2 read, state and previousState written, nothing else. No
+// step that reads and writes these arrays can be faster: the memory limit the
+// wall cases are measured against, on the same threads.
+struct Stream {
+    double* state;
+    double* previous;
+    const double* a1;
+    const double* a2;
+    int resonators;
+    std::atomic<int> next{0};
+};
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) void streamRange(const Stream& s, int begin, int end)
+{
+    double* __restrict state = s.state;
+    double* __restrict previous = s.previous;
+    const double* __restrict a1 = s.a1;
+    const double* __restrict a2 = s.a2;
+    for (int i = begin; i < end; ++i) {
+        const double held = state[i];
+        state[i] = a1[i] * held + a2[i] * previous[i];
+        previous[i] = held;
+    }
+}
+
+// Pieces handed out as the wall step hands out its segments.
+constexpr int streamPieces = 4;
+
+void streamJob(void* context, int, int)
+{
+    Stream& s = *static_cast<Stream*>(context);
+    const long long length = s.resonators;
+    for (int p = s.next.fetch_add(1); p < streamPieces; p = s.next.fetch_add(1))
+        streamRange(s, static_cast<int>(length * p / streamPieces), static_cast<int>(length * (p + 1) / streamPieces));
+}
+
+void streamCase(benchmark::State& state, int threads)
+{
+    SimulationModel& model = prepared(Room::Free);
+    // Copies, so the shared model's state is left as the step cases expect.
+    std::vector<double> bank = model.state;
+    std::vector<double> previous = model.previousState;
+    Stream s{bank.data(), previous.data(), model.coefA1.data(), model.coefA2.data(), model.resonatorCount()};
+    WorkerPool pool(threads);
+    long long frames = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < blockFrames; ++k) {
+            s.next.store(0, std::memory_order_relaxed);
+            pool.runShared(&streamJob, &s);
+        }
+        frames += blockFrames;
+    }
+    benchmark::DoNotOptimize(bank.data());
+    setRates(state, model, frames);
+}
+
 void prepareCase(benchmark::State& state, Room room, bool reference, bool wisdom)
 {
     for (auto _ : state) {
@@ -247,6 +319,8 @@ public:
                 seconds_[name] = run.GetAdjustedRealTime();
             if (run.counters.count("realtime_factor"))
                 factors_[name] = run.counters.at("realtime_factor").value;
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.counters.count("updates/s"))
+                updates_[name] = run.counters.at("updates/s").value;
         }
     }
 
@@ -263,6 +337,23 @@ public:
                 continue;
             std::printf("  %-44s %8.2f x\n", name.c_str(), reference->second / seconds);
         }
+        // Wall steps' resonator updates per second against the streaming pass
+        // on as many threads (a free block keeps its resonators in registers
+        // for many frames and is not bound by it).
+        bool header = false;
+        for (const auto& [name, rate] : updates_) {
+            const size_t at = name.find("/threads:");
+            if (name.rfind("step_", 0) != 0 || name.find("wall") == std::string::npos || at == std::string::npos)
+                continue;
+            const auto limit = updates_.find("stream_limit" + name.substr(at));
+            if (limit == updates_.end() || limit->second <= 0.0)
+                continue;
+            if (!header)
+                std::printf("\nWall steps' share of the memory limit (updates/s over stream_limit's on as many "
+                            "threads):\n");
+            header = true;
+            std::printf("  %-44s %8.2f\n", name.c_str(), rate / limit->second);
+        }
         if (!factors_.empty()) {
             std::printf("\nReal-time factor of the renderer's loop (simulated seconds per second):\n");
             for (const auto& [name, factor] : factors_)
@@ -273,6 +364,7 @@ public:
 private:
     std::map<std::string, double> seconds_;
     std::map<std::string, double> factors_;
+    std::map<std::string, double> updates_;
 };
 
 class AlwaysYes : public UserInteraction {
@@ -286,7 +378,11 @@ void registerCases()
     const auto useRealTime = [](benchmark::internal::Benchmark* b) {
         b->UseRealTime()->Unit(benchmark::kMillisecond);
     };
-    for (Room room : {Room::Free, Room::WallImpulseInvariant, Room::WallBilinear, Room::Circle, Room::Triangle}) {
+    for (int threads : {1, 2})
+        useRealTime(benchmark::RegisterBenchmark(("stream_limit/threads:" + std::to_string(threads)).c_str(),
+                                                 streamCase, threads));
+    for (Room room : {Room::Free, Room::WallImpulseInvariant, Room::WallBilinear, Room::Circle, Room::Triangle,
+                      Room::WallAround, Room::SmallWallAround}) {
         const std::string base = std::string("step_") + roomName(room);
         useRealTime(benchmark::RegisterBenchmark((base + "/reference").c_str(), stepCase, room, Mode::Reference, 1));
         for (int threads : {1, 2}) {

@@ -3,7 +3,9 @@
 
 #include "Diagnostics.h"
 #include "SimulationModel.h"
+#include "StepArrays.h"
 #include "StepEngine.h"
+#include "WallFeeds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,24 +18,6 @@ constexpr int wallLength = 1000;
 inline double alternating(int order)
 {
     return (order & 1) ? -1.0 : 1.0;
-}
-
-// Takes the mean out of `plain` and the alternating-sign mean out of
-// `alternate` (first `count` entries).
-void removeMeans(std::vector<double>& plain, std::vector<double>& alternate, int count)
-{
-    double mean = 0.0;
-    double alternatingMean = 0.0;
-    for (int i = 0; i < count; ++i) {
-        mean += plain[static_cast<size_t>(i)];
-        alternatingMean += alternating(i) * alternate[static_cast<size_t>(i)];
-    }
-    mean /= count;
-    alternatingMean /= count;
-    for (int i = 0; i < count; ++i) {
-        plain[static_cast<size_t>(i)] -= mean;
-        alternate[static_cast<size_t>(i)] -= alternating(i) * alternatingMean;
-    }
 }
 
 } // namespace
@@ -201,173 +185,27 @@ void SimulationModel::feedWallsToInputs(int count)
     }
 }
 
-void SimulationModel::computeImpulseInvariantWallFeed()
+wallfeeds::Walls SimulationModel::wallArrays()
 {
-    const int X = wallOrdersX;
-    const int Y = wallOrdersY;
-    if (X <= 0 || Y <= 0)
-        return;
-    for (int n = 0; n < X; ++n) {
-        const size_t i = static_cast<size_t>(n);
-        wallFeedTop[i] = wallSumTop[i] * wallCoefTop[i];
-        wallFeedBottom[i] = wallSumBottom[i] * wallCoefBottom[i];
-    }
-    wallFeedTop[0] *= 2.0;
-    wallFeedBottom[0] *= 2.0;
-    for (int m = 0; m < Y; ++m) {
-        const size_t i = static_cast<size_t>(m);
-        wallFeedLeft[i] = wallSumLeft[i] * wallCoefLeft[i];
-        wallFeedRight[i] = wallSumRight[i] * wallCoefRight[i];
-    }
-    wallFeedLeft[0] *= 2.0;
-    wallFeedRight[0] *= 2.0;
-
-    // Take out the mean so the corners are not fed twice.
-    removeMeans(wallFeedLeft, wallFeedRight, Y);
-    removeMeans(wallFeedBottom, wallFeedTop, X);
+    return {wallSumLeft.data(), wallSumRight.data(), wallSumTop.data(), wallSumBottom.data(),
+            wallFeedLeft.data(), wallFeedRight.data(), wallFeedTop.data(), wallFeedBottom.data(),
+            wallCoefLeft.data(), wallCoefRight.data(), wallCoefTop.data(), wallCoefBottom.data(),
+            wallOrdersX, wallOrdersY};
 }
 
-void SimulationModel::scaleWallSumsAndClearFeeds()
+void SimulationModel::computeImpulseInvariantWallFeed()
 {
-    const int X = wallOrdersX;
-    const int Y = wallOrdersY;
-    for (int n = 0; n < X; ++n) {
-        wallSumTop[static_cast<size_t>(n)] *= wallCoefTop[static_cast<size_t>(n)];
-        wallSumBottom[static_cast<size_t>(n)] *= wallCoefBottom[static_cast<size_t>(n)];
-    }
-    for (int m = 0; m < Y; ++m) {
-        wallSumLeft[static_cast<size_t>(m)] *= wallCoefLeft[static_cast<size_t>(m)];
-        wallSumRight[static_cast<size_t>(m)] *= wallCoefRight[static_cast<size_t>(m)];
-    }
-    std::fill_n(wallFeedLeft.begin(), Y, 0.0);
-    std::fill_n(wallFeedRight.begin(), Y, 0.0);
-    std::fill_n(wallFeedTop.begin(), X, 0.0);
-    std::fill_n(wallFeedBottom.begin(), X, 0.0);
+    wallfeeds::impulseInvariant(wallArrays());
 }
 
 void SimulationModel::computeBilinearWallFeed()
 {
-    const int X = wallOrdersX;
-    const int Y = wallOrdersY;
-    scaleWallSumsAndClearFeeds();
-
-    const double diagonalX = 3.0 * X - 2.0;
-    const double diagonalY = 3.0 * Y - 2.0;
-    for (int j = 0; j < Y; ++j) {
-        double& FL = wallFeedLeft[static_cast<size_t>(j)];
-        double& FR = wallFeedRight[static_cast<size_t>(j)];
-        double& FT = wallFeedTop[static_cast<size_t>(j)];
-        double& FB = wallFeedBottom[static_cast<size_t>(j)];
-        const bool evenJ = (j & 1) == 0;
-        for (int i = 0; i < X; ++i) {
-            const double L = wallSumLeft[static_cast<size_t>(i)];
-            const double R = wallSumRight[static_cast<size_t>(i)];
-            const double Tp = wallSumTop[static_cast<size_t>(i)];
-            const double Bt = wallSumBottom[static_cast<size_t>(i)];
-            const bool evenI = (i & 1) == 0;
-            const bool sameParity = evenI == evenJ;
-            if (i == j) {
-                FL += diagonalX * L;
-                FR += diagonalX * R;
-                FT += diagonalY * Tp;
-                FB += diagonalY * Bt;
-            } else if (sameParity) {
-                FL -= 2.0 * L;
-                FR -= 2.0 * R;
-                FT -= 2.0 * Tp;
-                FB -= 2.0 * Bt;
-            } else {
-                FL -= 2.0 * L;
-                FR += 2.0 * R;
-                FT -= 2.0 * Tp;
-                FB += 2.0 * Bt;
-            }
-            if (evenI) {
-                FL += -2.0 * R + Bt;
-                FT += R - 2.0 * Bt;
-            } else {
-                FL += 2.0 * R - Bt;
-                FT += -R + 2.0 * Bt;
-            }
-            if (evenJ) {
-                FR += -2.0 * L + Tp;
-                FB += L - 2.0 * Tp;
-            } else {
-                FR += 2.0 * L - Tp;
-                FB += -L + 2.0 * Tp;
-            }
-            FL += Tp;
-            FT += L;
-            if (sameParity) {
-                FR += Bt;
-                FB += R;
-            } else {
-                FR -= Bt;
-                FB -= R;
-            }
-            if (i == 0) {
-                FL *= 2.0;
-                FR *= 2.0;
-            }
-        }
-        if (j == 0) {
-            FT *= 2.0;
-            FB *= 2.0;
-        }
-    }
+    wallfeeds::bilinearDoubleLoop(wallArrays());
 }
 
 void SimulationModel::computeBilinearWallFeedDirect()
 {
-    // Summed over i, every row of the double loop's table is a term of i
-    // alone, times the parity sign of j, plus the diagonal term at i = j.
-    // With w_i = 2 for i = 0 (the doubling after i = 0) and 1 otherwise:
-    //   FL[j] = w_j·3X·L[j] + A          FR[j] = w_j·3X·R[j] + (−1)^j·A
-    //   FT[j] = 3Y·Tp[j] + B             FB[j] = 3Y·Bt[j] + (−1)^j·B
-    //   A = Σ_i w_i·(Tp[i] − 2·L[i] + (−1)^i·(Bt[i] − 2·R[i]))
-    //   B = Σ_i (L[i] − 2·Tp[i] + (−1)^i·(R[i] − 2·Bt[i]))
-    // (diagonal terms only for j < X), FT[0] and FB[0] doubled.
-    const int X = wallOrdersX;
-    const int Y = wallOrdersY;
-    scaleWallSumsAndClearFeeds();
-
-    double A = 0.0;
-    double B = 0.0;
-    for (int i = 0; i < X; ++i) {
-        const size_t k = static_cast<size_t>(i);
-        const double L = wallSumLeft[k];
-        const double R = wallSumRight[k];
-        const double Tp = wallSumTop[k];
-        const double Bt = wallSumBottom[k];
-        const double a = Tp - 2.0 * L + alternating(i) * (Bt - 2.0 * R);
-        A += i == 0 ? 2.0 * a : a;
-        B += L - 2.0 * Tp + alternating(i) * (R - 2.0 * Bt);
-    }
-    const double diagonalX = 3.0 * X;
-    const double diagonalY = 3.0 * Y;
-    for (int j = 0; j < Y; ++j) {
-        const size_t k = static_cast<size_t>(j);
-        const double sign = alternating(j);
-        double FL = A;
-        double FR = sign * A;
-        double FT = B;
-        double FB = sign * B;
-        if (j < X) {
-            const double w = j == 0 ? 2.0 : 1.0;
-            FL += w * diagonalX * wallSumLeft[k];
-            FR += w * diagonalX * wallSumRight[k];
-            FT += diagonalY * wallSumTop[k];
-            FB += diagonalY * wallSumBottom[k];
-        }
-        if (j == 0) {
-            FT *= 2.0;
-            FB *= 2.0;
-        }
-        wallFeedLeft[k] = FL;
-        wallFeedRight[k] = FR;
-        wallFeedTop[k] = FT;
-        wallFeedBottom[k] = FB;
-    }
+    wallfeeds::bilinearDirect(wallArrays());
 }
 
 void SimulationModel::deliverOutputs(int count)
@@ -384,6 +222,81 @@ void SimulationModel::deliverOutputs(int count)
         }
         outputs[static_cast<size_t>(o)].putSample(value);
     }
+}
+
+StepArrays SimulationModel::stepArrays()
+{
+    StepArrays a;
+    a.shape = shape;
+    a.discretization = discretization;
+    const int R = resonatorCount();
+    const int N = std::clamp(std::min(harmonicCount, static_cast<int>(harmonics.size())), 0, R);
+    if (shape != RoomShape::kRectangle && shape != RoomShape::kCircle && shape != RoomShape::kTriangle) {
+        a.unusable = "unknown room form";
+        return a;
+    }
+    if (N == 0) {
+        a.unusable = "no harmonics";
+        return a;
+    }
+    for (const std::vector<double>* bank : {&state, &previousState, &coefA1, &coefA2, &coefB, &input, &previousInput}) {
+        if (static_cast<int>(bank->size()) != R) {
+            a.unusable = "bank arrays of different lengths";
+            return a;
+        }
+    }
+    const int E = static_cast<int>(std::min(excitationWeights.size(), excitations.size()));
+    const int O = static_cast<int>(std::min(outputWeights.size(), outputs.size()));
+    const int outStart = (outputBlockStart >= 0 && outputBlockStart + N <= R) ? outputBlockStart : 0;
+    for (int e = 0; e < E; ++e) {
+        if (static_cast<int>(excitationWeights[static_cast<size_t>(e)].size()) != R) {
+            a.unusable = "excitation weights of another length than the bank";
+            return a;
+        }
+        a.excitationWeights.push_back(excitationWeights[static_cast<size_t>(e)].data());
+    }
+    for (int o = 0; o < O; ++o) {
+        if (static_cast<int>(outputWeights[static_cast<size_t>(o)].size()) < outStart + N) {
+            a.unusable = "output weights shorter than the bank";
+            return a;
+        }
+        a.outputWeights.push_back(outputWeights[static_cast<size_t>(o)].data());
+    }
+    a.resonators = R;
+    a.harmonicCount = N;
+    a.harmonics = harmonics.data();
+    a.state = state.data();
+    a.previousState = previousState.data();
+    a.input = input.data();
+    a.previousInput = previousInput.data();
+    a.coefA1 = coefA1.data();
+    a.coefA2 = coefA2.data();
+    a.coefB = coefB.data();
+    a.outputBlockStart = outStart;
+    a.walls = shape != RoomShape::kCircle && wallArraysReady();
+    if (a.walls)
+        a.wallArrays = wallArrays();
+
+    if (shape == RoomShape::kCircle) {
+        const int P = meshGrid ? meshGrid->rows : 0;
+        a.rings = P;
+        const size_t n = static_cast<size_t>(N);
+        a.ringFreeValues.assign(n, 0.0);
+        a.ringFreeWeights.assign(static_cast<size_t>(E), std::vector<double>(n, 0.0));
+        std::vector<double> weights(static_cast<size_t>(std::max(E, 1)));
+        for (size_t h = 0; h < n; ++h) {
+            a.ringFreeValues[h] = circularResonatorValues(harmonics[h], 1.0, weights.data());
+            for (int e = 0; e < E; ++e)
+                a.ringFreeWeights[static_cast<size_t>(e)][h] = weights[static_cast<size_t>(e)];
+        }
+        a.ringFactors.assign(static_cast<size_t>(std::max(P, 0)) * n, 0.0);
+        for (int p = 0; p < P; ++p) {
+            const double rho = P > 1 ? 10.0 * p / (P - 1) : 0.0;
+            for (size_t h = 0; h < n; ++h)
+                a.ringFactors[static_cast<size_t>(p) * n + h] = circularRingFactor(harmonics[h], rho);
+        }
+    }
+    return a;
 }
 
 void SimulationModel::step(const double* inputs)

@@ -2,6 +2,7 @@
 
 #include "Diagnostics.h"
 #include "ModelValidation.h"
+#include "StepArrays.h"
 #include "StepEngine.h"
 #include "UserInteraction.h"
 
@@ -238,7 +239,7 @@ int SimulationModel::prepare()
         if (!stepEngine)
             stepEngine = std::make_unique<StepEngine>();
         stepEngine->setThreads(requestedThreads);
-        stepEngine->build(*this);
+        stepEngine->build(*this, stepArrays());
     } catch (const std::bad_alloc&) {
         return -1;
     } catch (const std::length_error&) {
@@ -247,6 +248,7 @@ int SimulationModel::prepare()
         // No thread could be started: the reference step still works.
         if (stepEngine)
             stepEngine->clear();
+        Diagnostics::print("Fast step: no thread could be started; the reference step runs.\n");
     }
 
     sampleCounter = 0;

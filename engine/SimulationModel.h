@@ -7,11 +7,13 @@
 #include "ModelCodes.h"
 #include "OutputPoint.h"
 #include "SynthesisTables.h"
+#include "WallFeeds.h"
 
 #include <memory>
 #include <vector>
 
 class StepEngine;
+struct StepArrays;
 
 /// The engine object: the parameters of one model, its excitation and output
 /// records and, once prepared, the harmonics, the resonator bank, the coupling
@@ -46,6 +48,10 @@ public:
     /// bank hold the state after the last frame when it returns. A circle's
     /// block advances the ring-free resonators and writes every ring from
     /// them at the end: values a caller wrote into the rings are replaced.
+    /// With wall feedback the fast step advances a copy of the bank kept
+    /// between calls and writes it back before it returns; a caller who
+    /// writes into the bank between two such calls without stepping
+    /// otherwise must prepare again for the values to count.
     void stepBlock(const double* inputs, const unsigned char* delivering, int frames);
 
     /// The straightforward per-sample step: the oracle of the fast kernels.
@@ -197,9 +203,9 @@ public:
     int outputBlockStart = 0;
 
 private:
-    friend class StepEngine;
-
     // ---- Resonators and time step ----
+    // The arrays the fast step works on, with the reason when it cannot.
+    StepArrays stepArrays();
     bool wallArraysReady() const;
     void prepareWallArrays();
     // The wall coupling a rectangle or triangle runs with (prepare's rule).
@@ -208,10 +214,9 @@ private:
     bool anyExcitationDelivering(int count) const;
     void addExcitationInputs(const double* inputs, int count, int resonators);
     void accumulateWallSums(int harmonic);
+    wallfeeds::Walls wallArrays();
     void computeImpulseInvariantWallFeed();
     void computeBilinearWallFeed();
-    // Both bilinear feeds start from the scaled wall sums and cleared feeds.
-    void scaleWallSumsAndClearFeeds();
     // The same feed in O(X + Y): the double loop summed in closed form.
     void computeBilinearWallFeedDirect();
     void stepReferenceFrame(const double* inputs, bool delivering);

@@ -4,7 +4,9 @@
 #include "SimulationModel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -12,8 +14,20 @@ namespace {
 // not depend on the number of threads. Chunks are about a sixteenth of a
 // range, between 64 and 1024 resonators.
 constexpr int chunkLimit = 1024;
-constexpr int wallSegmentCount = 8;
 constexpr int wallLength = 1000;
+
+// A wall step meets the other threads once per step (a free block once per
+// 512 steps), so whether a second thread pays depends on the bank and on
+// what else the machine runs. Measured here with mero3k-render, rooms with
+// four absorbing walls, two cores: a 2 m × 2 m room (12k resonators) ran at
+// 6.9× real time on one thread and 4.4× split; the default room (109k) at
+// 0.91× and 1.15× split; a 4 m × 3 m room (36k) gained 1.6× split while the
+// second core was free and lost a tenth while it was shared. So banks below
+// 16k resonators stay on one thread, and above it the choice is timed both
+// ways on the running model and timed again now and then (chooseSplit).
+constexpr long long wallParallelResonators = 16384;
+constexpr long long probeFrames = 256;
+constexpr long long keepFrames = 16384;
 
 // Excitation values read when no excitation counts.
 const double noSamples[1] = {0.0};
@@ -21,6 +35,11 @@ const double noSamples[1] = {0.0};
 int roundUpToLanes(long long n)
 {
     return static_cast<int>((n + stepkernels::lanes - 1) / stepkernels::lanes * stepkernels::lanes);
+}
+
+void bindBank(stepkernels::FreeTask& task, const StepArrays& a)
+{
+    task.bank = {a.state, a.previousState, a.input, a.previousInput, a.coefA1, a.coefA2, a.coefB};
 }
 
 int chunkSizeFor(int length)
@@ -36,6 +55,8 @@ StepEngine::~StepEngine() = default;
 
 void StepEngine::setThreads(int threads)
 {
+    // Other threads: time both ways again.
+    splitTimer_ = SplitTimer{true, true, probeFrames, true, {0, 0}, {0, 0}};
     threads_ = threads > 0 ? threads : WorkerPool::hardwareThreads();
     ensurePool();
     if (ready_)
@@ -55,19 +76,29 @@ void StepEngine::ensurePool()
 void StepEngine::clear()
 {
     ready_ = false;
+    fallbackTold_ = false;
+    arrays_ = StepArrays{};
     model_ = nullptr;
     stepItems_.clear();
     blockItems_.clear();
-    wallSegments_.clear();
-    slots_.clear();
-    feedM_.clear();
-    feedN_.clear();
+    wallCopyHeld_ = false;
+    splitTimer_ = SplitTimer{true, true, probeFrames, true, {0, 0}, {0, 0}};
+    order_ = {};
+    place_ = {};
+    runs_ = {};
+    segmentRuns_.clear();
+    for (Aligned* wall : {&wallState_, &wallPrevious_, &wallInput_, &wallPreviousInput_, &wallA1_, &wallA2_, &feedEven_,
+                          &feedOdd_, &columnPartials_})
+        wall->reset();
+    rowTop_ = {};
+    rowBottom_ = {};
+    wallWeights_.clear();
+    wallWeightPointers_.clear();
     for (std::vector<double>* ring : {&ringState_, &ringPrevious_, &ringInput_, &ringA1_, &ringA2_, &ringB_, &ringFactors_})
         *ring = {};
     ringWeights_.clear();
     outputPartials_ = {};
     energyPartials_ = {};
-    wallPartials_ = {};
     scratch_.clear();
 }
 
@@ -78,33 +109,37 @@ void StepEngine::sizeScratch()
     scratch_.assign(static_cast<size_t>(threads_), std::vector<double>(std::max(free, wall), 0.0));
 }
 
-bool StepEngine::build(SimulationModel& model)
+bool StepEngine::build(SimulationModel& model, StepArrays arrays)
 {
     clear();
-    if (model.shape != RoomShape::kRectangle && model.shape != RoomShape::kCircle && model.shape != RoomShape::kTriangle)
+    if (!arrays.unusable.empty()) {
+        Diagnostics::print("Fast step not available (%s): the reference step runs.\n", arrays.unusable.c_str());
         return false;
-    const int R = model.resonatorCount();
-    const int N = std::clamp(std::min(model.harmonicCount, static_cast<int>(model.harmonics.size())), 0, R);
-    if (N == 0)
+    }
+    arrays_ = std::move(arrays);
+    if (!buildBank(model)) {
+        Diagnostics::print("Fast step not available (%s): the reference step runs.\n", failure_);
+        clear();
         return false;
-    for (const std::vector<double>* bank : {&model.state, &model.previousState, &model.coefA1, &model.coefA2,
-                                            &model.coefB, &model.input, &model.previousInput}) {
-        if (static_cast<int>(bank->size()) != R)
-            return false;
     }
-    const int E = static_cast<int>(std::min(model.excitationWeights.size(), model.excitations.size()));
-    const int O = static_cast<int>(std::min(model.outputWeights.size(), model.outputs.size()));
-    const int outStart = (model.outputBlockStart >= 0 && model.outputBlockStart + N <= R) ? model.outputBlockStart : 0;
-    for (int e = 0; e < E; ++e) {
-        if (static_cast<int>(model.excitationWeights[static_cast<size_t>(e)].size()) != R)
-            return false;
-    }
-    for (int o = 0; o < O; ++o) {
-        if (static_cast<int>(model.outputWeights[static_cast<size_t>(o)].size()) < outStart + N)
-            return false;
-    }
+    return true;
+}
 
-    shape_ = model.shape;
+bool StepEngine::buildBank(SimulationModel& model)
+{
+    const StepArrays& a = arrays_;
+    const int R = a.resonators;
+    const int N = a.harmonicCount;
+    const int E = static_cast<int>(a.excitationWeights.size());
+    const int O = static_cast<int>(a.outputWeights.size());
+    const int outStart = a.outputBlockStart;
+    // One wall segment per core (at least two): from step to step each thread
+    // keeps its own segment in its cache, which more than doubled the wall
+    // step on two threads here. The count follows the machine, not the
+    // threads chosen, so the sums and the results do not depend on those.
+    segments_ = std::clamp(WorkerPool::hardwareThreads(), 2, 8);
+
+    shape_ = a.shape;
     harmonics_ = N;
     resonators_ = R;
     excitations_ = E;
@@ -114,8 +149,8 @@ bool StepEngine::build(SimulationModel& model)
     // Output sums of a block are kept per frame: many outputs, shorter blocks.
     blockFrames_ = O <= 8 ? 512 : std::max(16, 4096 / O);
     energySlots_ = blockFrames_ / 100 + 2;
-    excitationPointers_.assign(static_cast<size_t>(E), nullptr);
-    outputPointers_.assign(static_cast<size_t>(O), nullptr);
+    excitationPointers_ = a.excitationWeights;
+    outputPointers_ = a.outputWeights;
 
     const auto addChunks = [](std::vector<Item>& items, int task, int begin, int end, bool listen, bool measure) {
         const int size = chunkSizeFor(end - begin);
@@ -129,54 +164,27 @@ bool StepEngine::build(SimulationModel& model)
     bank.outputWeights = outputPointers_.data();
     bank.outputs = O;
     bank.stride = E;
+    bindBank(bank, a);
 
     if (shape_ == RoomShape::kRectangle || shape_ == RoomShape::kTriangle) {
         if (N != R)
-            return false;
-        update_ = model.discretization == Discretization::kImpulseInvariant ? stepkernels::HalfInput : stepkernels::Bilinear;
-        int largestM = 0;
-        int largestN = 0;
-        for (int h = 0; h < N; ++h) {
-            const Harmonic& harmonic = model.harmonics[static_cast<size_t>(h)];
-            if (harmonic.m < 0 || harmonic.m >= wallLength || harmonic.n < 0 || harmonic.n >= wallLength)
-                return false;
-            largestM = std::max(largestM, harmonic.m);
-            largestN = std::max(largestN, harmonic.n);
-        }
-        wallX_ = largestN + 1;
-        wallY_ = largestM + 1;
-        slots_.resize(static_cast<size_t>(N));
-        const auto kind = [](int order) { return order == 0 ? 2 : (order & 1); };
-        for (int h = 0; h < N; ++h) {
-            const Harmonic& harmonic = model.harmonics[static_cast<size_t>(h)];
-            const uint32_t mSlot = static_cast<uint32_t>(harmonic.m + wallY_ * kind(harmonic.n));
-            const uint32_t nSlot = static_cast<uint32_t>(harmonic.n + wallX_ * kind(harmonic.m));
-            slots_[static_cast<size_t>(h)] = mSlot | nSlot << 16;
-        }
-        feedM_.assign(3 * static_cast<size_t>(wallY_), 0.0);
-        feedN_.assign(3 * static_cast<size_t>(wallX_), 0.0);
+            return fail("more resonators than harmonics");
+        if (!a.walls)
+            return fail("no wall arrays");
+        update_ = a.discretization == Discretization::kImpulseInvariant ? stepkernels::HalfInput : stepkernels::Bilinear;
         bank.update = update_;
         addChunks(stepItems_, 0, 0, N, O > 0, true);
         blockItems_ = stepItems_;
-        for (int s = 0; s <= wallSegmentCount; ++s)
-            wallSegments_.push_back(std::min(N, roundUpToLanes(static_cast<long long>(N) * s / wallSegmentCount)));
-        wallTask_ = stepkernels::WallTask{};
-        wallTask_.update = update_;
-        wallTask_.slots = slots_.data();
-        wallTask_.feedM = feedM_.data();
-        wallTask_.feedN = feedN_.data();
-        wallTask_.excitationWeights = excitationPointers_.data();
-        wallTask_.outputs = O;
-        wallTask_.outputWeights = outputPointers_.data();
-        wallPartials_.assign(static_cast<size_t>(wallSegmentCount) * 3 * static_cast<size_t>(wallX_ + wallY_), 0.0);
+        if (!buildWalls())
+            return false;
     } else {
         update_ = stepkernels::InputFirst;
         bank.update = update_;
-        const int P = model.meshGrid ? model.meshGrid->rows : 0;
+        const int P = a.rings;
         if (P < 1 || (R != P * N && R != (P + 1) * N))
-            return false;
+            return fail("rings that do not fit the bank");
         if (O > 0 && (outStart != P * N || R != (P + 1) * N))
-            return false;
+            return fail("no ring-free block for the outputs");
         rings_ = P;
 
         // The model's own bank, for step: the energy reads the centre ring,
@@ -195,28 +203,21 @@ bool StepEngine::build(SimulationModel& model)
         ringState_.assign(n, 0.0);
         ringPrevious_.assign(n, 0.0);
         ringInput_.assign(n, 0.0);
-        ringA1_.assign(model.coefA1.begin(), model.coefA1.begin() + N);
-        ringA2_.assign(model.coefA2.begin(), model.coefA2.begin() + N);
-        ringB_.assign(model.coefB.begin(), model.coefB.begin() + N);
-        ringWeights_.assign(static_cast<size_t>(E), std::vector<double>(n, 0.0));
-        std::vector<double> weights(static_cast<size_t>(std::max(E, 1)));
-        for (int h = 0; h < N; ++h) {
-            ringState_[static_cast<size_t>(h)] =
-                model.circularResonatorValues(model.harmonics[static_cast<size_t>(h)], 1.0, weights.data());
-            for (int e = 0; e < E; ++e)
-                ringWeights_[static_cast<size_t>(e)][static_cast<size_t>(h)] = weights[static_cast<size_t>(e)];
-        }
-        ringFactors_.assign(static_cast<size_t>(P) * n, 0.0);
-        for (int p = 0; p < P; ++p) {
-            const double rho = P > 1 ? 10.0 * p / (P - 1) : 0.0;
-            for (int h = 0; h < N; ++h)
-                ringFactors_[static_cast<size_t>(p) * n + static_cast<size_t>(h)] =
-                    SimulationModel::circularRingFactor(model.harmonics[static_cast<size_t>(h)], rho);
-        }
+        ringA1_.assign(a.coefA1, a.coefA1 + N);
+        ringA2_.assign(a.coefA2, a.coefA2 + N);
+        ringB_.assign(a.coefB, a.coefB + N);
+        if (a.ringFreeValues.size() != n || a.ringFreeWeights.size() != static_cast<size_t>(E)
+            || a.ringFactors.size() != static_cast<size_t>(P) * n)
+            return fail("ring-free values missing");
+        ringState_ = a.ringFreeValues;
+        ringWeights_ = a.ringFreeWeights;
+        ringFactors_ = a.ringFactors;
         ringFreeExcitationPointers_.clear();
         for (const std::vector<double>& w : ringWeights_)
             ringFreeExcitationPointers_.push_back(w.data());
-        ringFreeOutputPointers_.assign(static_cast<size_t>(O), nullptr);
+        ringFreeOutputPointers_.clear();
+        for (const double* weights : outputPointers_)
+            ringFreeOutputPointers_.push_back(weights + outStart);
 
         stepkernels::FreeTask& free = tasks_[1];
         free = stepkernels::FreeTask{};
@@ -233,7 +234,7 @@ bool StepEngine::build(SimulationModel& model)
         addChunks(blockItems_, 1, 0, N, O > 0, true);
     }
 
-    const size_t items = std::max(stepItems_.size(), std::max(blockItems_.size(), static_cast<size_t>(wallSegmentCount)));
+    const size_t items = std::max(stepItems_.size(), std::max(blockItems_.size(), static_cast<size_t>(segments_)));
     outputPartials_.assign(items * static_cast<size_t>(blockFrames_) * static_cast<size_t>(O), 0.0);
     energyPartials_.assign(items * static_cast<size_t>(energySlots_), 0.0);
     values_.assign(static_cast<size_t>(blockFrames_) * static_cast<size_t>(O), 0.0);
@@ -247,10 +248,24 @@ bool StepEngine::build(SimulationModel& model)
     return true;
 }
 
-bool StepEngine::usable(const SimulationModel& model) const
+bool StepEngine::usable(const SimulationModel& model)
+{
+    if (matches(model))
+        return true;
+    if (ready_ && !fallbackTold_) {
+        Diagnostics::print("Fast step: the model changed since it was prepared; the reference step runs.\n");
+        fallbackTold_ = true;
+    }
+    return false;
+}
+
+bool StepEngine::matches(const SimulationModel& model) const
 {
     if (!ready_ || model_ != &model || model.shape != shape_ || model.resonatorCount() != resonators_
         || std::min(model.harmonicCount, static_cast<int>(model.harmonics.size())) != harmonics_)
+        return false;
+    if (model.state.data() != arrays_.state || model.previousState.data() != arrays_.previousState
+        || model.input.data() != arrays_.input || model.previousInput.data() != arrays_.previousInput)
         return false;
     if (static_cast<int>(model.previousState.size()) != resonators_ || static_cast<int>(model.input.size()) != resonators_
         || static_cast<int>(model.previousInput.size()) != resonators_ || static_cast<int>(model.coefA1.size()) != resonators_
@@ -263,6 +278,16 @@ bool StepEngine::usable(const SimulationModel& model) const
         if (static_cast<int>(w.size()) != resonators_)
             return false;
     }
+    for (int e = 0; e < excitations_; ++e) {
+        if (model.excitationWeights[static_cast<size_t>(e)].data() != arrays_.excitationWeights[static_cast<size_t>(e)])
+            return false;
+    }
+    for (int o = 0; o < outputs_; ++o) {
+        if (model.outputWeights[static_cast<size_t>(o)].data() != arrays_.outputWeights[static_cast<size_t>(o)])
+            return false;
+    }
+    if (shape_ != RoomShape::kCircle && model.wallSumLeft.data() != arrays_.wallArrays.sumLeft)
+        return false;
     for (int o = 0; o < outputs_; ++o) {
         if (static_cast<int>(model.outputWeights[static_cast<size_t>(o)].size()) < outputStart_ + harmonics_)
             return false;
@@ -297,7 +322,7 @@ void StepEngine::runJob(WorkerPool::Job job, void* context, long long work, int 
     nextItem_.store(0, std::memory_order_relaxed);
     // The threshold is the model's of the moment, like the discretisation.
     if (pool_ && items > 1 && work >= model_->minimumParallelWork)
-        pool_->run(job, context);
+        pool_->runShared(job, context);
     else
         job(context, 0, 1);
 }
@@ -350,185 +375,373 @@ void StepEngine::freeFrames(SimulationModel&, const std::vector<Item>& items, in
     }
 }
 
-double* StepEngine::slotSums(int segment)
+void StepEngine::Aligned::assign(size_t n)
 {
-    return wallPartials_.data() + static_cast<size_t>(segment) * 3 * static_cast<size_t>(wallX_ + wallY_);
+    storage_.assign(n + 8, 0.0);
+    const size_t misalignment = reinterpret_cast<uintptr_t>(storage_.data()) % 64;
+    data_ = storage_.data() + (misalignment == 0 ? 0 : (64 - misalignment) / sizeof(double));
 }
 
-void StepEngine::wallUpdateJob(void* context, int, int)
+void StepEngine::Aligned::reset()
 {
-    StepEngine& e = *static_cast<StepEngine*>(context);
-    for (int s = e.claim(); s < wallSegmentCount; s = e.claim()) {
-        double* sumM = e.slotSums(s);
-        double* sumN = sumM + 3 * e.wallY_;
-        std::fill_n(sumM, 3 * (e.wallX_ + e.wallY_), 0.0);
-        e.kernels_->wallUpdate(e.wallTask_, e.wallSegments_[static_cast<size_t>(s)],
-                               e.wallSegments_[static_cast<size_t>(s) + 1], e.measure_, e.energyPartials_.data() + s,
-                               sumM, sumN);
+    storage_ = {};
+    data_ = nullptr;
+}
+
+bool StepEngine::buildWalls()
+{
+    const StepArrays& a = arrays_;
+    const int N = harmonics_;
+    int largestM = 0;
+    int largestN = 0;
+    for (int h = 0; h < N; ++h) {
+        const Harmonic& harmonic = a.harmonics[h];
+        if (harmonic.m < 0 || harmonic.m >= wallLength || harmonic.n < 0 || harmonic.n >= wallLength)
+            return fail("orders beyond the wall arrays");
+        largestM = std::max(largestM, harmonic.m);
+        largestN = std::max(largestN, harmonic.n);
+    }
+    wallX_ = largestN + 1;
+    wallY_ = largestM + 1;
+
+    // The copy in (n, m) order, cut into runs of consecutive m; every run
+    // starts on a group of eight, so its groups are whole cache lines.
+    std::vector<int> sorted(static_cast<size_t>(N));
+    for (int h = 0; h < N; ++h)
+        sorted[static_cast<size_t>(h)] = h;
+    const auto orders = [&a](int h) {
+        const Harmonic& harmonic = a.harmonics[h];
+        return std::pair<int, int>(harmonic.n, harmonic.m);
+    };
+    std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return orders(a) < orders(b); });
+    order_.clear();
+    for (int h : sorted) {
+        const auto [n, m] = orders(h);
+        if (!runs_.empty()) {
+            stepkernels::WallRun& last = runs_.back();
+            if (last.n == n && last.m0 + last.length == m) {
+                ++last.length;
+                order_.push_back(h);
+                continue;
+            }
+        }
+        order_.resize(static_cast<size_t>(roundUpToLanes(static_cast<long long>(order_.size()))), -1);
+        runs_.push_back(stepkernels::WallRun{static_cast<int>(order_.size()), 1, n, m});
+        order_.push_back(h);
+    }
+    order_.resize(static_cast<size_t>(roundUpToLanes(static_cast<long long>(order_.size()))), -1);
+    const long long places = static_cast<long long>(order_.size());
+    place_.assign(static_cast<size_t>(N), 0);
+    for (size_t i = 0; i < order_.size(); ++i) {
+        if (order_[i] >= 0)
+            place_[static_cast<size_t>(order_[i])] = static_cast<int>(i);
+    }
+    // Segments of about equal length, each holding all runs of its orders n.
+    segmentRuns_.assign(1, 0);
+    const int runCount = static_cast<int>(runs_.size());
+    for (int s = 1; s < segments_; ++s) {
+        const long long target = places * s / segments_;
+        int r = segmentRuns_.back();
+        while (r < runCount && (runs_[static_cast<size_t>(r)].begin < target
+                                || (r > 0 && runs_[static_cast<size_t>(r) - 1].n == runs_[static_cast<size_t>(r)].n)))
+            ++r;
+        segmentRuns_.push_back(r);
+    }
+    segmentRuns_.push_back(runCount);
+
+    const size_t n = order_.size();
+    for (Aligned* wall : {&wallState_, &wallPrevious_, &wallInput_, &wallPreviousInput_, &wallA1_, &wallA2_})
+        wall->assign(n);
+    for (size_t i = 0; i < n; ++i) {
+        const int h = order_[i];
+        if (h >= 0) {
+            wallA1_[i] = a.coefA1[h];
+            wallA2_[i] = a.coefA2[h];
+        }
+    }
+    // Weights are fixed for a run (prepare makes them), so the copy is made once.
+    wallWeights_ = std::vector<Aligned>(static_cast<size_t>(excitations_ + outputs_));
+    wallWeightPointers_.clear();
+    for (int w = 0; w < excitations_ + outputs_; ++w) {
+        const double* weights = w < excitations_ ? a.excitationWeights[static_cast<size_t>(w)]
+                                                 : a.outputWeights[static_cast<size_t>(w - excitations_)];
+        Aligned& copy = wallWeights_[static_cast<size_t>(w)];
+        copy.assign(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (order_[i] >= 0)
+                copy[i] = weights[order_[i]];
+        }
+        wallWeightPointers_.push_back(copy.data());
+    }
+    feedEven_.assign(static_cast<size_t>(wallY_));
+    feedOdd_.assign(static_cast<size_t>(wallY_));
+    rowTop_.assign(static_cast<size_t>(wallX_), 0.0);
+    rowBottom_.assign(static_cast<size_t>(wallX_), 0.0);
+    columnPartials_.assign(static_cast<size_t>(segments_) * 3 * static_cast<size_t>(roundUpToLanes(wallY_)));
+
+    stepkernels::RowTask& t = rowTask_;
+    t = stepkernels::RowTask{};
+    t.update = update_;
+    t.state = wallState_.data();
+    t.previous = wallPrevious_.data();
+    t.input = wallInput_.data();
+    t.previousInput = wallPreviousInput_.data();
+    t.a1 = wallA1_.data();
+    // Without frequency-dependent damping every resonator has the same a2
+    // (−e^(2σT)): the pass then reads one array less.
+    const bool sharedA2 = std::all_of(a.coefA2, a.coefA2 + N, [&a](double v) { return v == a.coefA2[0]; });
+    t.a2 = sharedA2 ? nullptr : wallA2_.data();
+    t.a2Value = a.coefA2[0];
+    t.runs = runs_.data();
+    t.columnStride = roundUpToLanes(wallY_);
+    t.feedEven = feedEven_.data();
+    t.feedOdd = feedOdd_.data();
+    t.feedTop = a.wallArrays.feedTop;
+    t.feedBottom = a.wallArrays.feedBottom;
+    t.excitationWeights = wallWeightPointers_.data();
+    t.outputs = outputs_;
+    t.outputWeights = wallWeightPointers_.data() + excitations_;
+    return true;
+}
+
+double* StepEngine::columnSums(int segment)
+{
+    return columnPartials_.data() + static_cast<size_t>(segment) * 3 * static_cast<size_t>(rowTask_.columnStride);
+}
+
+void StepEngine::copyWallSegment(int segment)
+{
+    // Into the copy by its segments: each thread writes its own lines.
+    const int first = segmentRuns_[static_cast<size_t>(segment)];
+    const int last = segmentRuns_[static_cast<size_t>(segment) + 1];
+    double* own[] = {wallState_.data(), wallPrevious_.data(), wallInput_.data(), wallPreviousInput_.data()};
+    const double* theirs[] = {arrays_.state, arrays_.previousState, arrays_.input, arrays_.previousInput};
+    const int arrays = update_ == stepkernels::Bilinear ? 4 : 3;
+    const int* order = order_.data();
+    for (int r = first; r < last; ++r) {
+        const int begin = runs_[static_cast<size_t>(r)].begin;
+        const int end = begin + runs_[static_cast<size_t>(r)].length;
+        for (int a = 0; a < arrays; ++a) {
+            double* copy = own[a];
+            const double* bank = theirs[a];
+            for (int i = begin; i < end; ++i)
+                copy[i] = bank[order[i]];
+        }
     }
 }
 
-void StepEngine::wallInputJob(void* context, int worker, int)
+void StepEngine::writeBackPart(int part)
+{
+    // Back by ranges of the model's order, for the same reason: threads that
+    // wrote by segments would share the model's cache lines.
+    const long long N = harmonics_;
+    const int begin = static_cast<int>(N * part / segments_);
+    const int end = static_cast<int>(N * (part + 1) / segments_);
+    const double* own[] = {wallState_.data(), wallPrevious_.data(), wallInput_.data(), wallPreviousInput_.data()};
+    double* theirs[] = {arrays_.state, arrays_.previousState, arrays_.input, arrays_.previousInput};
+    const int arrays = update_ == stepkernels::Bilinear ? 4 : 3;
+    const int* place = place_.data();
+    for (int a = 0; a < arrays; ++a) {
+        const double* copy = own[a];
+        double* bank = theirs[a];
+        for (int h = begin; h < end; ++h)
+            bank[h] = copy[place[h]];
+    }
+}
+
+void StepEngine::wallJob(void* context, int worker, int)
 {
     StepEngine& e = *static_cast<StepEngine*>(context);
     double* scratch = e.scratch_[static_cast<size_t>(worker)].data();
-    for (int s = e.claim(); s < wallSegmentCount; s = e.claim()) {
-        e.kernels_->wallInput(e.wallTask_, e.wallSegments_[static_cast<size_t>(s)],
-                              e.wallSegments_[static_cast<size_t>(s) + 1], e.listen_,
-                              e.outputPartials_.data() + static_cast<size_t>(s) * static_cast<size_t>(e.outputs_),
-                              scratch);
+    const int columns3 = 3 * e.rowTask_.columnStride;
+    for (int s = e.claimSegment(worker > 0); s < e.segments_; s = e.claimSegment(worker > 0)) {
+        if (e.rowPass_ == 0) {
+            e.writeBackPart(s);
+            continue;
+        }
+        if (e.copyIn_)
+            e.copyWallSegment(s);
+        double* columns = e.columnSums(s);
+        if (e.rowPass_ & stepkernels::Advance)
+            std::fill_n(columns, columns3, 0.0);
+        e.kernels_->rows(e.rowTask_, e.segmentRuns_[static_cast<size_t>(s)], e.segmentRuns_[static_cast<size_t>(s) + 1],
+                         e.rowPass_, e.listen_, e.measure_,
+                         e.outputPartials_.data() + static_cast<size_t>(s) * static_cast<size_t>(e.outputs_),
+                         e.energyPartials_.data() + s, columns, e.rowTop_.data(), e.rowBottom_.data(), scratch);
     }
 }
 
-void StepEngine::wallFusedJob(void* context, int worker, int)
+int StepEngine::claimSegment(bool fromBack)
 {
-    StepEngine& e = *static_cast<StepEngine*>(context);
-    double* scratch = e.scratch_[static_cast<size_t>(worker)].data();
-    for (int s = e.claim(); s < wallSegmentCount; s = e.claim()) {
-        double* sumM = e.slotSums(s);
-        double* sumN = sumM + 3 * e.wallY_;
-        std::fill_n(sumM, 3 * (e.wallX_ + e.wallY_), 0.0);
-        e.kernels_->wallFused(e.wallTask_, e.wallSegments_[static_cast<size_t>(s)],
-                              e.wallSegments_[static_cast<size_t>(s) + 1], e.listen_, e.measure_,
-                              e.outputPartials_.data() + static_cast<size_t>(s) * static_cast<size_t>(e.outputs_),
-                              e.energyPartials_.data() + s, sumM, sumN, scratch);
+    unsigned long long claims = segmentClaims_.load(std::memory_order_relaxed);
+    for (;;) {
+        const unsigned front = static_cast<unsigned>(claims);
+        const unsigned back = static_cast<unsigned>(claims >> 32);
+        if (front >= back)
+            return segments_;
+        const unsigned long long next = fromBack ? claims - (1ull << 32) : claims + 1;
+        if (segmentClaims_.compare_exchange_weak(claims, next, std::memory_order_relaxed))
+            return static_cast<int>(fromBack ? back - 1 : front);
     }
 }
 
-double StepEngine::wallFeeds(SimulationModel& model, bool measure)
+void StepEngine::wallPass(int pass, bool copyIn)
 {
+    rowPass_ = pass;
+    copyIn_ = copyIn;
+    // A wall step meets the other threads once per step, where a free block
+    // meets them once per block, so it splits at a smaller size (see
+    // wallParallelResonators).
+    segmentClaims_.store(static_cast<unsigned long long>(segments_) << 32, std::memory_order_relaxed);
+    const long long threshold = std::min<long long>(model_->minimumParallelWork, wallParallelResonators);
+    if (pool_ && resonators_ >= threshold && splitTimer_.split)
+        pool_->runShared(&StepEngine::wallJob, this);
+    else
+        wallJob(this, 0, 1);
+}
+
+void StepEngine::wallFeeds()
+{
+    const wallfeeds::Walls& w = arrays_.wallArrays;
     const int X = wallX_;
     const int Y = wallY_;
-    // The slot sums in segment order, then the four wall sums with the
-    // halving of orders 0 that the reference applies per harmonic (exact:
-    // halving commutes with the sum).
-    double* totalM = slotSums(0);
-    double* totalN = totalM + 3 * Y;
-    for (int s = 1; s < wallSegmentCount; ++s) {
-        const double* sumM = slotSums(s);
-        for (int j = 0; j < 3 * (X + Y); ++j)
-            totalM[j] += sumM[j];
+    // Column sums of the segments in segment order; rows n = 0, even and odd
+    // enter the left wall alike and the right wall with the sign of n.
+    const int stride = rowTask_.columnStride;
+    double* total = columnSums(0);
+    for (int s = 1; s < segments_; ++s) {
+        const double* part = columnSums(s);
+        for (int j = 0; j < 3 * stride; ++j)
+            total[j] += part[j];
     }
-    double energy = 0.0;
-    if (measure) {
-        for (int s = 0; s < wallSegmentCount; ++s)
-            energy += energyPartials_[static_cast<size_t>(s)];
-    }
-
-    // The bilinear feed expects all entries beyond the orders cleared, as the
-    // reference leaves them.
+    // The bilinear feed reads all four sums up to max(X, Y): the entries
+    // beyond a sum's own orders stay cleared, as the reference leaves them.
     if (update_ == stepkernels::Bilinear) {
-        std::fill(model.wallSumLeft.begin(), model.wallSumLeft.end(), 0.0);
-        std::fill(model.wallSumRight.begin(), model.wallSumRight.end(), 0.0);
-        std::fill(model.wallSumTop.begin(), model.wallSumTop.end(), 0.0);
-        std::fill(model.wallSumBottom.begin(), model.wallSumBottom.end(), 0.0);
+        std::fill(w.sumLeft + Y, w.sumLeft + wallLength, 0.0);
+        std::fill(w.sumRight + Y, w.sumRight + wallLength, 0.0);
+        std::fill(w.sumTop + X, w.sumTop + wallLength, 0.0);
+        std::fill(w.sumBottom + X, w.sumBottom + wallLength, 0.0);
     }
     for (int m = 0; m < Y; ++m) {
         const double half = m == 0 ? 0.5 : 1.0;
-        const double even = totalM[m];
-        const double odd = totalM[Y + m];
-        const double zero = 0.5 * totalM[2 * Y + m];
-        model.wallSumLeft[static_cast<size_t>(m)] = half * (even + odd + zero);
-        model.wallSumRight[static_cast<size_t>(m)] = half * (even - odd + zero);
+        const double zero = 0.5 * total[m];
+        const double even = total[stride + m];
+        const double odd = total[2 * stride + m];
+        w.sumLeft[m] = half * (zero + even + odd);
+        w.sumRight[m] = half * (zero + even - odd);
     }
-    for (int n = 0; n < X; ++n) {
-        const double half = n == 0 ? 0.5 : 1.0;
-        const double even = totalN[n];
-        const double odd = totalN[X + n];
-        const double zero = 0.5 * totalN[2 * X + n];
-        model.wallSumTop[static_cast<size_t>(n)] = half * (even + odd + zero);
-        model.wallSumBottom[static_cast<size_t>(n)] = half * (even - odd + zero);
-    }
+    std::copy_n(rowTop_.begin(), X, w.sumTop);
+    std::copy_n(rowBottom_.begin(), X, w.sumBottom);
 
     if (update_ == stepkernels::HalfInput)
-        model.computeImpulseInvariantWallFeed();
+        wallfeeds::impulseInvariant(w);
     else
-        model.computeBilinearWallFeedDirect();
+        wallfeeds::bilinearDirect(w);
 
-    // input = FL[m] + FT[n] ± FR[m] ± FB[n], the signs by the other order's parity.
+    // input = FL[m] + FT[n] ± FR[m] ± FB[n]: the right wall by the parity of
+    // n, which a run fixes; the top and bottom terms the kernel reads itself.
     for (int m = 0; m < Y; ++m) {
-        const double left = model.wallFeedLeft[static_cast<size_t>(m)];
-        const double right = model.wallFeedRight[static_cast<size_t>(m)];
-        feedM_[static_cast<size_t>(m)] = left + right;
-        feedM_[static_cast<size_t>(Y + m)] = left - right;
-        feedM_[static_cast<size_t>(2 * Y + m)] = left + right;
+        const double left = w.feedLeft[m];
+        const double right = w.feedRight[m];
+        feedEven_[static_cast<size_t>(m)] = left + right;
+        feedOdd_[static_cast<size_t>(m)] = left - right;
     }
-    for (int n = 0; n < X; ++n) {
-        const double top = model.wallFeedTop[static_cast<size_t>(n)];
-        const double bottom = model.wallFeedBottom[static_cast<size_t>(n)];
-        feedN_[static_cast<size_t>(n)] = top + bottom;
-        feedN_[static_cast<size_t>(X + n)] = top - bottom;
-        feedN_[static_cast<size_t>(2 * X + n)] = top + bottom;
-    }
-    return energy;
 }
 
-void StepEngine::setWallExcitation(const double* inputs, bool delivering)
+void StepEngine::chooseSplit(long long nanos, int frames)
 {
-    const int E = excitationCount(inputs);
-    wallTask_.excitations = E;
-    wallTask_.samples = inputs ? inputs : noSamples;
-    wallTask_.delivering = delivering && E > 0;
-}
-
-void StepEngine::wallStep(SimulationModel& model, const double* inputs, bool delivering, bool measure)
-{
-    stepkernels::WallTask& t = wallTask_;
-    t.bank = {model.state.data(), model.previousState.data(), model.input.data(), model.previousInput.data(),
-              model.coefA1.data(), model.coefA2.data(), model.coefB.data()};
-    setWallExcitation(inputs, delivering);
-    measure_ = measure;
-    listen_ = outputs_ > 0;
-
-    runJob(&StepEngine::wallUpdateJob, this, resonators_, wallSegmentCount);
-    energies_[0] = wallFeeds(model, measure);
-    runJob(&StepEngine::wallInputJob, this, resonators_, wallSegmentCount);
-    for (int o = 0; o < outputs_; ++o) {
-        double sum = 0.0;
-        for (int s = 0; s < wallSegmentCount; ++s)
-            sum += outputPartials_[static_cast<size_t>(s) * static_cast<size_t>(outputs_) + static_cast<size_t>(o)];
-        values_[static_cast<size_t>(o)] = sum;
+    // Each way is timed for probeFrames, the faster kept for keepFrames,
+    // then both are timed again: the load of the machine changes. Results do
+    // not depend on it (the segments and their order are fixed).
+    SplitTimer& t = splitTimer_;
+    const int way = t.split ? 1 : 0;
+    if (t.settling) {
+        t.settling = false;
+        return;
     }
+    t.nanos[way] += nanos;
+    t.frames[way] += frames;
+    t.left -= frames;
+    if (t.left > 0)
+        return;
+    if (!t.probing) {
+        t = SplitTimer{t.split, true, probeFrames, false, {0, 0}, {0, 0}};
+        return;
+    }
+    if (t.frames[1 - way] == 0) {
+        t.split = !t.split;
+        t.left = probeFrames;
+        t.settling = true;
+        return;
+    }
+    // nanos/frames compared without division.
+    const bool split = static_cast<double>(t.nanos[1]) * static_cast<double>(t.frames[0])
+        < static_cast<double>(t.nanos[0]) * static_cast<double>(t.frames[1]);
+    t.settling = split != t.split;
+    t.split = split;
+    t.probing = false;
+    t.left = keepFrames;
 }
 
 void StepEngine::wallBlock(SimulationModel& model, const double* inputs, const unsigned char* delivering, int frames)
 {
-    // The update of the first step, then sweeps that end one step and update
+    const auto started = std::chrono::steady_clock::now();
+    // The update of the first step, then passes that end one step and update
     // the next, then the end of the last step: each step's wall input needs
-    // the wall sums of all harmonics after its update.
-    stepkernels::WallTask& t = wallTask_;
-    t.bank = {model.state.data(), model.previousState.data(), model.input.data(), model.previousInput.data(),
-              model.coefA1.data(), model.coefA2.data(), model.coefB.data()};
+    // the wall sums of all harmonics after its update. The copy is taken from
+    // the model's arrays at the start and written back at the end, so they
+    // hold the state whenever the caller sees them.
+    stepkernels::RowTask& t = rowTask_;
     const long stride = excitations_;
     listen_ = outputs_ > 0;
     measure_ = model.sampleCounter % 100 == 0;
-    runJob(&StepEngine::wallUpdateJob, this, resonators_, wallSegmentCount);
-    double energy = wallFeeds(model, measure_);
+    t.delivering = false;
+    // Another path that stepped since (the free step, the reference) moved
+    // the counter on.
+    const bool held = wallCopyHeld_ && model.sampleCounter == wallCounter_;
+    wallPass(stepkernels::Advance, !held);
+    double energy = 0.0;
+    if (measure_) {
+        for (int s = 0; s < segments_; ++s)
+            energy += energyPartials_[static_cast<size_t>(s)];
+    }
+    wallFeeds();
 
     for (int k = 0; k < frames; ++k) {
         const bool printEnergy = measure_;
         const bool deliver = delivering && delivering[k] != 0;
-        setWallExcitation(inputs ? inputs + stride * k : nullptr, deliver);
-        model.excitationActive = deliver && excitationCount(inputs) > 0;
-        double nextEnergy = 0.0;
-        if (k + 1 < frames) {
-            measure_ = (model.sampleCounter + 1) % 100 == 0;
-            runJob(&StepEngine::wallFusedJob, this, resonators_, wallSegmentCount);
-        } else {
-            runJob(&StepEngine::wallInputJob, this, resonators_, wallSegmentCount);
-        }
+        const int E = excitationCount(inputs);
+        t.excitations = E;
+        t.samples = inputs ? inputs + stride * k : noSamples;
+        t.delivering = deliver && E > 0;
+        model.excitationActive = t.delivering;
+        const bool last = k + 1 == frames;
+        measure_ = !last && (model.sampleCounter + 1) % 100 == 0;
+        wallPass(last ? stepkernels::Finish : stepkernels::Finish | stepkernels::Advance, false);
         for (int o = 0; o < outputs_; ++o) {
             double sum = 0.0;
-            for (int s = 0; s < wallSegmentCount; ++s)
+            for (int s = 0; s < segments_; ++s)
                 sum += outputPartials_[static_cast<size_t>(s) * static_cast<size_t>(outputs_) + static_cast<size_t>(o)];
             values_[static_cast<size_t>(o)] = sum;
         }
-        if (k + 1 < frames)
-            nextEnergy = wallFeeds(model, measure_);
+        double nextEnergy = 0.0;
+        if (!last) {
+            if (measure_) {
+                for (int s = 0; s < segments_; ++s)
+                    nextEnergy += energyPartials_[static_cast<size_t>(s)];
+            }
+            wallFeeds();
+        }
         deliverFrame(model, 0, printEnergy, energy);
         ++model.sampleCounter;
         energy = nextEnergy;
     }
+    wallPass(0, false);
+    wallCopyHeld_ = true;
+    wallCounter_ = model.sampleCounter;
+    if (pool_)
+        chooseSplit(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count(),
+                    frames);
 }
 
 void StepEngine::deliverFrame(SimulationModel& model, int frame, bool printEnergy, double energy)
@@ -539,35 +752,23 @@ void StepEngine::deliverFrame(SimulationModel& model, int frame, bool printEnerg
         model.outputs[static_cast<size_t>(o)].putSample(values_[static_cast<size_t>(frame) * static_cast<size_t>(outputs_) + static_cast<size_t>(o)]);
 }
 
-namespace {
-
-void bindBank(stepkernels::FreeTask& task, SimulationModel& model)
-{
-    task.bank = {model.state.data(), model.previousState.data(), model.input.data(), model.previousInput.data(),
-                 model.coefA1.data(), model.coefA2.data(), model.coefB.data()};
-}
-
-} // namespace
 
 void StepEngine::step(SimulationModel& model, const double* inputs)
 {
-    for (int e = 0; e < excitations_; ++e)
-        excitationPointers_[static_cast<size_t>(e)] = model.excitationWeights[static_cast<size_t>(e)].data();
-    for (int o = 0; o < outputs_; ++o) {
-        outputPointers_[static_cast<size_t>(o)] = model.outputWeights[static_cast<size_t>(o)].data();
-        if (shape_ == RoomShape::kCircle)
-            ringFreeOutputPointers_[static_cast<size_t>(o)] = outputPointers_[static_cast<size_t>(o)] + outputStart_;
-    }
-    bindBank(tasks_[0], model);
 
-    const bool delivering = model.anyExcitationDelivering(excitationCount(inputs));
+    bool delivering = false;
+    for (int e = 0; e < excitationCount(inputs); ++e)
+        delivering = delivering || model.excitations[static_cast<size_t>(e)].deliveryFlags != 0;
     model.excitationActive = delivering;
     const bool measure = model.sampleCounter % 100 == 0;
-    const bool walls = shape_ != RoomShape::kCircle && model.wallFeedback && model.wallArraysReady();
+    const bool walls = shape_ != RoomShape::kCircle && model.wallFeedback;
 
     if (walls) {
-        wallStep(model, inputs, delivering, measure);
+        delivered_ = delivering ? 1 : 0;
+        wallBlock(model, inputs, &delivered_, 1);
+        return;
     } else {
+        wallCopyHeld_ = false;
         delivered_ = delivering ? 1 : 0;
         energyFrames_[0] = 0;
         for (int k = 0; k < (shape_ == RoomShape::kCircle ? 2 : 1); ++k) {
@@ -586,24 +787,17 @@ void StepEngine::stepBlock(SimulationModel& model, const double* inputs, const u
 {
     if (frames <= 0)
         return;
-    for (int e = 0; e < excitations_; ++e)
-        excitationPointers_[static_cast<size_t>(e)] = model.excitationWeights[static_cast<size_t>(e)].data();
-    for (int o = 0; o < outputs_; ++o) {
-        outputPointers_[static_cast<size_t>(o)] = model.outputWeights[static_cast<size_t>(o)].data();
-        if (shape_ == RoomShape::kCircle)
-            ringFreeOutputPointers_[static_cast<size_t>(o)] = outputPointers_[static_cast<size_t>(o)] + outputStart_;
-    }
-    bindBank(tasks_[0], model);
 
     const int E = excitationCount(inputs);
     const unsigned char* counts = (E > 0 && delivering) ? delivering : nullptr;
     const long stride = excitations_;
 
-    if (shape_ != RoomShape::kCircle && model.wallFeedback && model.wallArraysReady()) {
+    if (shape_ != RoomShape::kCircle && model.wallFeedback) {
         wallBlock(model, inputs, counts, frames);
         return;
     }
 
+    wallCopyHeld_ = false;
     const int taskIndex = shape_ == RoomShape::kCircle ? 1 : 0;
     stepkernels::FreeTask& task = tasks_[taskIndex];
     long long perFrame = 0;
@@ -635,14 +829,13 @@ void StepEngine::stepBlock(SimulationModel& model, const double* inputs, const u
 void StepEngine::ringJob(void* context, int, int)
 {
     StepEngine& e = *static_cast<StepEngine*>(context);
-    SimulationModel& model = *e.model_;
     const int N = e.harmonics_;
     const int blocks = e.resonators_ / N; // the rings, then the outputs' block
     for (int p = e.claim(); p < blocks; p = e.claim()) {
         const size_t base = static_cast<size_t>(p) * static_cast<size_t>(N);
-        double* state = model.state.data() + base;
-        double* previous = model.previousState.data() + base;
-        double* input = model.input.data() + base;
+        double* state = e.arrays_.state + base;
+        double* previous = e.arrays_.previousState + base;
+        double* input = e.arrays_.input + base;
         if (p < e.rings_) {
             const double* factor = e.ringFactors_.data() + base;
             for (int h = 0; h < N; ++h) {

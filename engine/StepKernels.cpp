@@ -3,10 +3,6 @@
 
 #include "StepKernels.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 // The vector type never crosses a call that is not inlined, so the note on
 // its calling convention (given at the end of the unit) does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -15,14 +11,12 @@
 #define KERNEL_TARGET
 #define KERNEL_WIDTH 16
 #define KERNEL_GROUP 2
-#define KERNEL_LEVEL 0
 #define KERNEL_NAME "x86-64"
 #include "StepKernels.inc"
 #undef KERNEL_NAMESPACE
 #undef KERNEL_TARGET
 #undef KERNEL_GROUP
 #undef KERNEL_WIDTH
-#undef KERNEL_LEVEL
 #undef KERNEL_NAME
 
 #if defined(__x86_64__)
@@ -30,28 +24,24 @@
 #define KERNEL_TARGET __attribute__((target("avx2,fma")))
 #define KERNEL_WIDTH 32
 #define KERNEL_GROUP 2
-#define KERNEL_LEVEL 1
 #define KERNEL_NAME "AVX2+FMA"
 #include "StepKernels.inc"
 #undef KERNEL_NAMESPACE
 #undef KERNEL_TARGET
 #undef KERNEL_GROUP
 #undef KERNEL_WIDTH
-#undef KERNEL_LEVEL
 #undef KERNEL_NAME
 
 #define KERNEL_NAMESPACE kernels_avx512
 #define KERNEL_TARGET __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma")))
 #define KERNEL_WIDTH 64
 #define KERNEL_GROUP 4
-#define KERNEL_LEVEL 2
 #define KERNEL_NAME "AVX-512"
 #include "StepKernels.inc"
 #undef KERNEL_NAMESPACE
 #undef KERNEL_TARGET
 #undef KERNEL_GROUP
 #undef KERNEL_WIDTH
-#undef KERNEL_LEVEL
 #undef KERNEL_NAME
 #endif
 
@@ -66,7 +56,7 @@ std::size_t freeScratchSize(int frames, int excitations, int outputs, int energy
 
 std::size_t wallScratchSize(int, int outputs)
 {
-    return static_cast<std::size_t>(outputs) * lanes;
+    return static_cast<std::size_t>(outputs) * (lanes + 1);
 }
 
 int bestLevel()

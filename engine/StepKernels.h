@@ -59,27 +59,47 @@ inline std::size_t freeTailSize(int excitations, int outputs)
     return 8 * lanes + weights * lanes + weights; // eight arrays, the weights, their pointers
 }
 
-/// Steps of a rectangle or triangle with wall feedback. Each harmonic (m, n)
-/// has a slot among the orders m and one among the orders n that also tell
-/// the parity of the other order (and whether it is 0):
-///   mSlot = m + Y·c(n), nSlot = n + X·c(m), c(k) = 2 for k = 0, else k mod 2,
-/// so the four wall sums need two sums per harmonic, and its wall input is
-/// feedM[mSlot] + feedN[nSlot].
-struct WallTask {
-    Update update = HalfInput;   // HalfInput or Bilinear
-    Bank bank;
-    const uint32_t* slots = nullptr; // per harmonic: mSlot | nSlot << 16
-    const double* feedM = nullptr;   // per m slot
-    const double* feedN = nullptr;   // per n slot
-    int excitations = 0;
-    const double* const* excitationWeights = nullptr;
-    const double* samples = nullptr; // one per excitation, of the step being finished
-    bool delivering = false;
-    int outputs = 0;
-    const double* const* outputWeights = nullptr;
+/// Doubles of per-thread scratch a wall pass (Kernels::rows) needs.
+std::size_t wallScratchSize(int excitations, int outputs);
+
+/// Harmonics of one order n with the consecutive orders m = m0, m0 + 1, …
+/// at consecutive places of a bank ordered by (n, m).
+struct WallRun {
+    int begin;
+    int length;
+    int n;
+    int m0;
 };
 
-std::size_t wallScratchSize(int excitations, int outputs);
+/// One pass of the wall step over a bank ordered by (n, m): the wall terms
+/// of a harmonic are then a column term (by m) read and summed as a vector
+/// and a row term (by n) broadcast and reduced per run. `Finish` ends the
+/// step under way (wall feeds and excitations into the input, its share into
+/// the state, outputs); `Advance` updates the next step and sums its walls.
+struct RowTask {
+    Update update = HalfInput;        // HalfInput (coefB = −coefA1/2, not read) or Bilinear
+    double* state = nullptr;
+    double* previous = nullptr;
+    double* input = nullptr;          // read by an Advance without Finish, written by a Finish without Advance
+    double* previousInput = nullptr;  // bilinear only
+    const double* a1 = nullptr;
+    const double* a2 = nullptr;       // null: every resonator has a2Value (σ alike, e.g. no damping)
+    double a2Value = 0.0;
+    const WallRun* runs = nullptr;
+    int columnStride = 0;             // entries of each column array (at least Y)
+    const double* feedEven = nullptr; // per m: FL + FR, the column feed of rows with n even
+    const double* feedOdd = nullptr;  // per m: FL − FR, rows with n odd
+    const double* feedTop = nullptr;  // per n
+    const double* feedBottom = nullptr;
+    int excitations = 0;
+    const double* const* excitationWeights = nullptr; // ordered like the bank
+    const double* samples = nullptr;
+    bool delivering = false;
+    int outputs = 0;
+    const double* const* outputWeights = nullptr;     // ordered like the bank
+};
+
+enum RowPass { Finish = 1, Advance = 2 };
 
 struct Kernels {
     const char* name;
@@ -89,18 +109,17 @@ struct Kernels {
     /// at the start of frame energyFrameIndex[j].
     void (*free)(const FreeTask& task, int begin, int end, bool listen, bool measure, double* outputSums,
                  double* energySums, double* scratch);
-    /// The update of a step for [begin, end), its state added into the slot
-    /// sums (per m slot, per n slot); with `measure` the energy before it.
-    void (*wallUpdate)(const WallTask& task, int begin, int end, bool measure, double* energySum, double* sumM,
-                       double* sumN);
-    /// The end of a step: inputs from the feeds and the excitations, their
-    /// share of the state; with `listen` the output sums. Writes input and state.
-    void (*wallInput)(const WallTask& task, int begin, int end, bool listen, double* outputSums, double* scratch);
-    /// The end of one step and the update of the next in one sweep: as
-    /// wallInput then wallUpdate, without writing the input that the update
-    /// consumes at once (the bilinear previous input is written).
-    void (*wallFused)(const WallTask& task, int begin, int end, bool listen, bool measure, double* outputSums,
-                      double* energySum, double* sumM, double* sumN, double* scratch);
+    /// Runs [firstRun, endRun) of a RowTask, `pass` a set of RowPass bits.
+    /// With Advance: columnSums (three column arrays: rows n = 0, n even,
+    /// n odd) receive the
+    /// new states, rowTop[n] and rowBottom[n] are set to Σ h(m)·state and
+    /// Σ h(m)·(−1)^m·state times h(n) (h: ½ for order 0, else 1) for the n of
+    /// these runs, which must hold all runs of their n; with `measure` the
+    /// energy of the state the update starts from. With Finish and `listen`,
+    /// outputSums[o] = Σ outputWeights[o]·state. scratch: outputs × lanes.
+    void (*rows)(const RowTask& task, int firstRun, int endRun, int pass, bool listen, bool measure,
+                 double* outputSums, double* energySum, double* columnSums, double* rowTop, double* rowBottom,
+                 double* scratch);
 };
 
 /// 0 baseline x86-64, 1 AVX2 with FMA, 2 AVX-512.

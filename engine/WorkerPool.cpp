@@ -8,6 +8,13 @@ namespace {
 // enough that an idle pool soon stops taking a core from others.
 constexpr int spinLimit = 4000;
 
+// The gate of a job: its generation in the upper half, then whether it is
+// run by runShared, whether that caller has finished its share, and the
+// workers inside it.
+constexpr unsigned long long sharedBit = 1ull << 31;
+constexpr unsigned long long closedBit = 1ull << 30;
+constexpr unsigned long long insideMask = closedBit - 1;
+
 inline void relax()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -60,6 +67,8 @@ void WorkerPool::run(Job job, void* context)
     }
     job_ = job;
     context_ = context;
+    const unsigned generation = generation_.load(std::memory_order_relaxed) + 1;
+    gate_.store(static_cast<unsigned long long>(generation) << 32, std::memory_order_relaxed);
     pending_.store(threads_ - 1, std::memory_order_relaxed);
     // The release publishes job_ and context_ to the workers.
     generation_.fetch_add(1, std::memory_order_release);
@@ -77,6 +86,32 @@ void WorkerPool::run(Job job, void* context)
     }
 }
 
+void WorkerPool::runShared(Job job, void* context)
+{
+    if (threads_ == 1) {
+        job(context, 0, 1);
+        return;
+    }
+    job_ = job;
+    context_ = context;
+    const unsigned generation = generation_.load(std::memory_order_relaxed) + 1;
+    gate_.store(static_cast<unsigned long long>(generation) << 32 | sharedBit, std::memory_order_relaxed);
+    // The release publishes job_, context_ and the open gate.
+    generation_.fetch_add(1, std::memory_order_release);
+    generation_.notify_all();
+
+    job(context, 0, threads_);
+
+    // No worker enters from now on; those inside finish their share.
+    unsigned long long gate = gate_.fetch_or(closedBit, std::memory_order_acq_rel) | closedBit;
+    for (int spins = 0; (gate & insideMask) != 0; gate = gate_.load(std::memory_order_acquire)) {
+        if (++spins < spinLimit)
+            relax();
+        else
+            std::this_thread::yield();
+    }
+}
+
 void WorkerPool::work(int worker)
 {
     unsigned seen = 0;
@@ -91,6 +126,24 @@ void WorkerPool::work(int worker)
         seen = now;
         if (stopping_)
             return;
+        unsigned long long gate = gate_.load(std::memory_order_acquire);
+        if ((gate >> 32) != now)
+            continue; // a later job has started already: wake for that one
+        if (gate & sharedBit) {
+            // Enter only while the caller is still at its share of this job.
+            bool entered = false;
+            while ((gate >> 32) == now && (gate & closedBit) == 0) {
+                if (gate_.compare_exchange_weak(gate, gate + 1, std::memory_order_acq_rel)) {
+                    entered = true;
+                    break;
+                }
+            }
+            if (entered) {
+                job_(context_, worker, threads_);
+                gate_.fetch_sub(1, std::memory_order_release);
+            }
+            continue;
+        }
         job_(context_, worker, threads_);
         if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1)
             pending_.notify_one();

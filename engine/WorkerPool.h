@@ -24,6 +24,12 @@ public:
     /// Runs `job` on all threads and returns when every one has finished.
     void run(Job job, void* context);
 
+    /// Runs `job` on the caller and on the workers that start it before the
+    /// caller has finished its own call; returns when those have finished.
+    /// For jobs that hand out their work through a shared counter: a worker
+    /// the system has not scheduled in time is not waited for.
+    void runShared(Job job, void* context);
+
     /// Number of hardware threads, at least 1.
     static int hardwareThreads();
 
@@ -38,4 +44,6 @@ private:
     bool stopping_ = false;
     alignas(64) std::atomic<unsigned> generation_{0};
     alignas(64) std::atomic<int> pending_{0};
+    // The generation of the current job and, for runShared, who is inside.
+    alignas(64) std::atomic<unsigned long long> gate_{0};
 };

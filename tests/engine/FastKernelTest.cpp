@@ -23,24 +23,50 @@ namespace {
 constexpr int frames = 450;
 constexpr double relative = 1e-10;
 
+// How a form's walls absorb.
+enum Walls {
+    Rigid,    // all reflection factors 1
+    TwoWalls, // x1 = 0 at `reflection`, x2 = sizeY at −`reflection`
+    Around,   // all four: x1 = 0 and x2 = 0 at `reflection`, the others at −`reflection`, 0.9
+    Switched  // Around from frame switchOn until frame switchOff, rigid before and after
+};
+constexpr int switchOn = 150;
+constexpr int switchOff = 300;
+
 struct Form {
     const char* name;
     int shape;
     int discretization;
-    double reflection; // of the walls x1 = 0 and x2 = sizeY (the latter inverting); 1: rigid room
+    double reflection;
     double sizeX;
     double sizeY;
     int outputs;
+    Walls walls = Rigid;
+    // Lowest orders: rows and columns without harmonics, runs of m that
+    // start at an odd order.
+    int minOrderX = 0;
+    int minOrderY = 0;
+    // Frequency-dependent damping (m²/s): every resonator its own coefA2.
+    double damping3 = 0.0;
 };
 
 const Form forms[] = {
     {"rectangle", 1, 1, 1.0, 1.0, 0.7, 2},
-    {"rectangle_walls", 1, 1, 0.6, 1.0, 0.7, 2},
+    {"rectangle_walls", 1, 1, 0.6, 1.0, 0.7, 2, TwoWalls},
+    {"rectangle_walls_around", 1, 1, 0.6, 1.0, 0.7, 2, Around, 0, 0, 0.01},
+    {"rectangle_walls_around_one_output", 1, 1, 0.6, 1.2, 0.55, 1, Around},
+    {"rectangle_walls_switched", 1, 1, 0.6, 1.0, 0.7, 2, Switched},
+    {"rectangle_walls_lowest_orders", 1, 1, 0.6, 1.0, 0.7, 1, Around, 2, 3},
     {"rectangle_bilinear", 1, 2, 1.0, 1.0, 0.7, 2},
-    {"rectangle_bilinear_walls", 1, 2, 0.6, 1.0, 0.7, 2},
-    {"tall_rectangle_bilinear_walls", 1, 2, 0.6, 0.45, 1.2, 1},
+    {"rectangle_bilinear_walls", 1, 2, 0.6, 1.0, 0.7, 2, TwoWalls},
+    {"rectangle_bilinear_walls_around", 1, 2, 0.6, 1.0, 0.7, 1, Around, 0, 0, 0.01},
+    {"rectangle_bilinear_walls_switched", 1, 2, 0.6, 1.0, 0.7, 2, Switched},
+    {"rectangle_bilinear_walls_lowest_orders", 1, 2, 0.6, 1.0, 0.7, 2, Around, 3, 1},
+    {"tall_rectangle_bilinear_walls", 1, 2, 0.6, 0.45, 1.2, 1, TwoWalls},
     {"triangle", 3, 1, 1.0, 0.9, 0.9, 2},
-    {"triangle_walls", 3, 1, 0.6, 0.9, 0.9, 2},
+    {"triangle_walls", 3, 1, 0.6, 0.9, 0.9, 2, TwoWalls},
+    {"triangle_walls_around", 3, 1, 0.6, 0.9, 0.9, 1, Around},
+    {"triangle_walls_switched", 3, 1, 0.6, 0.9, 0.9, 2, Switched, 0, 0, 0.01},
     // A triangle keeps the impulse-invariant wall factors under the bilinear
     // update, and with absorbing walls that grows without bound (the
     // reference too): it is compared without wall feedback only.
@@ -50,6 +76,16 @@ const Form forms[] = {
     {"circle_bilinear_setting", 2, 2, 1.0, 0.0, 0.0, 1},
     {"circle_without_outputs", 2, 1, 1.0, 0.0, 0.0, 0},
 };
+
+const Form& formNamed(const std::string& name)
+{
+    for (const Form& form : forms) {
+        if (name == form.name)
+            return form;
+    }
+    ADD_FAILURE() << "no form " << name;
+    return forms[0];
+}
 
 void PrintTo(const Form& form, std::ostream* out)
 {
@@ -68,9 +104,17 @@ void build(SimulationModel& model, const Form& form)
     model.cutoffFrequency = form.shape == 2 ? 3000.0 : 2600.0;
     model.damping1Active = true;
     model.damping1 = 3.0;
-    if (form.reflection < 1.0) {
+    model.damping3Active = form.damping3 > 0.0;
+    model.damping3 = form.damping3;
+    model.minOrderX = form.minOrderX;
+    model.minOrderY = form.minOrderY;
+    if (form.walls == TwoWalls || form.walls == Around) {
         model.reflectionLeft = form.reflection;
         model.reflectionBottom = -form.reflection;
+    }
+    if (form.walls == Around) {
+        model.reflectionTop = form.reflection;
+        model.reflectionRight = 0.9;
     }
     model.excitationCount = 2;
     Excitation& hit = model.excitations[0];
@@ -148,6 +192,36 @@ void flag(SimulationModel& model, int k)
     model.excitations[1].deliveryFlags = 0;
 }
 
+// The walls of a Switched form change before these frames, as the physics
+// dialog changes them during a run: new factors, then the coupling again.
+void changeWalls(SimulationModel& model, const Form& form, int k)
+{
+    if (form.walls != Switched || (k != switchOn && k != switchOff))
+        return;
+    const double r = k == switchOn ? form.reflection : 1.0;
+    model.reflectionLeft = r;
+    model.reflectionTop = r;
+    model.reflectionRight = k == switchOn ? 0.9 : 1.0;
+    model.reflectionBottom = k == switchOn ? -r : 1.0;
+    if (model.shape == 1 && model.discretization == 2)
+        model.computeWallCouplingBilinear();
+    else
+        model.computeWallCouplingImpulseInvariant();
+    EXPECT_EQ(model.wallFeedback, k == switchOn);
+}
+
+// Frames to the next change of the walls (or to the end).
+int framesToChange(const Form& form, int k)
+{
+    if (form.walls == Switched) {
+        for (int change : {switchOn, switchOff}) {
+            if (k < change)
+                return change - k;
+        }
+    }
+    return frames - k;
+}
+
 struct Recording {
     std::vector<std::vector<double>> samples; // per output
     std::vector<std::pair<int, double>> energies;
@@ -196,6 +270,7 @@ Reference runReference(const Form& form)
     const int N = model.harmonicCount;
     reference.magnitudes.assign(static_cast<size_t>(form.outputs), {});
     for (int k = 0; k < frames; ++k) {
+        changeWalls(model, form, k);
         flag(model, k);
         model.step(&feed.inputs[static_cast<size_t>(2 * k)]);
         for (int o = 0; o < form.outputs; ++o) {
@@ -226,22 +301,28 @@ Recording runFast(const Form& form, Mode mode, int level, int threads)
     const Feed feed;
     if (mode == Mode::PerSample) {
         for (int k = 0; k < frames; ++k) {
+            changeWalls(model, form, k);
             flag(model, k);
             model.step(&feed.inputs[static_cast<size_t>(2 * k)]);
         }
     } else {
         // A few single steps first, then blocks of uneven lengths, one longer
-        // than the engine's own blocks.
+        // than the engine's own blocks, cut where the walls change.
         int k = 0;
         for (; k < 3; ++k) {
             flag(model, k);
             model.step(&feed.inputs[static_cast<size_t>(2 * k)]);
         }
         for (int length : {1, 37, 5, 404}) {
-            const int count = std::min(length, frames - k);
-            model.stepBlock(&feed.inputs[static_cast<size_t>(2 * k)], &feed.delivering[static_cast<size_t>(k)], count);
-            EXPECT_EQ(model.excitationActive, feed.delivering[static_cast<size_t>(k + count - 1)] != 0);
-            k += count;
+            for (int left = std::min(length, frames - k); left > 0;) {
+                changeWalls(model, form, k);
+                const int count = std::min(left, framesToChange(form, k));
+                model.stepBlock(&feed.inputs[static_cast<size_t>(2 * k)], &feed.delivering[static_cast<size_t>(k)],
+                                count);
+                EXPECT_EQ(model.excitationActive, feed.delivering[static_cast<size_t>(k + count - 1)] != 0);
+                k += count;
+                left -= count;
+            }
         }
         EXPECT_EQ(k, frames);
     }
@@ -395,7 +476,7 @@ std::vector<double> seriesHeights(const SimulationModel& model, std::vector<doub
 // draws the series of the harmonics, computed here term by term.
 TEST(FastSynthesis, DrawsTheSeriesOfTheHarmonics)
 {
-    for (const Form& form : {forms[0], forms[5], forms[8]}) {
+    for (const Form& form : {formNamed("rectangle"), formNamed("triangle"), formNamed("circle")}) {
         QuietEngine quiet;
         SimulationModel model;
         prepare(model, form);
@@ -431,6 +512,65 @@ TEST(FastStepBlock, NoInputsMeansNoExcitation)
     EXPECT_FALSE(none.excitationActive);
     EXPECT_EQ(silent.state, none.state);
     EXPECT_EQ(silent.outputs[0].sampleBuffer, none.outputs[0].sampleBuffer);
+}
+
+} // namespace
+
+namespace {
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// A model that no longer has what prepare handed over (here: the update
+// switched without a new prepare) runs the reference step, and says so once.
+TEST(FastStepFallback, SaysOnceThatTheReferenceStepRuns)
+{
+    QuietEngine quiet;
+    SimulationModel model;
+    prepare(model, formNamed("rectangle_walls"));
+    const std::string notice = "the reference step runs";
+    EXPECT_EQ(occurrences(quiet.diagnostics.text, notice), 0u) << quiet.diagnostics.text;
+    model.discretization = 2;
+    const Feed feed;
+    for (int k = 0; k < 5; ++k)
+        model.step(&feed.inputs[static_cast<size_t>(2 * k)]);
+    model.stepBlock(feed.inputs.data(), feed.delivering.data(), 5);
+    EXPECT_EQ(occurrences(quiet.diagnostics.text, notice), 1u) << quiet.diagnostics.text;
+}
+
+// The wall step keeps its copy of the bank between calls; a stretch of
+// reference steps in between (the counter moves on) makes it take the bank
+// again, so the run still follows the reference throughout.
+TEST(FastStepWalls, TakesTheBankAgainAfterReferenceSteps)
+{
+    const Form& form = formNamed("rectangle_walls_around");
+    const Reference reference = runReference(form);
+    for (Mode mode : {Mode::PerSample, Mode::Blocks}) {
+        QuietEngine quiet;
+        SimulationModel model;
+        prepare(model, form);
+        const Feed feed;
+        for (int k = 0; k < frames;) {
+            model.referenceKernels = k >= 100 && k < 130;
+            const int count = mode == Mode::Blocks && !model.referenceKernels ? std::min(50, frames - k) : 1;
+            if (count == 1) {
+                flag(model, k);
+                model.step(&feed.inputs[static_cast<size_t>(2 * k)]);
+            } else {
+                model.stepBlock(&feed.inputs[static_cast<size_t>(2 * k)], &feed.delivering[static_cast<size_t>(k)],
+                                count);
+            }
+            k += count;
+        }
+        model.referenceKernels = false;
+        expectNear(collect(model, quiet.diagnostics.text), reference, form,
+                   mode == Mode::Blocks ? "blocks" : "per sample");
+    }
 }
 
 } // namespace

@@ -59,20 +59,26 @@ int WorkerPool::hardwareThreads()
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
+void WorkerPool::publish(Job job, void* context, unsigned long long gateFlags)
+{
+    job_ = job;
+    context_ = context;
+    const unsigned generation = generation_.load(std::memory_order_relaxed) + 1;
+    gate_.store(static_cast<unsigned long long>(generation) << 32 | gateFlags, std::memory_order_relaxed);
+    // The release publishes job_, context_, the open gate (and the count of
+    // workers run waits for) to the workers.
+    generation_.fetch_add(1, std::memory_order_release);
+    generation_.notify_all();
+}
+
 void WorkerPool::run(Job job, void* context)
 {
     if (threads_ == 1) {
         job(context, 0, 1);
         return;
     }
-    job_ = job;
-    context_ = context;
-    const unsigned generation = generation_.load(std::memory_order_relaxed) + 1;
-    gate_.store(static_cast<unsigned long long>(generation) << 32, std::memory_order_relaxed);
     pending_.store(threads_ - 1, std::memory_order_relaxed);
-    // The release publishes job_ and context_ to the workers.
-    generation_.fetch_add(1, std::memory_order_release);
-    generation_.notify_all();
+    publish(job, context, 0);
 
     job(context, 0, threads_);
 
@@ -92,13 +98,7 @@ void WorkerPool::runShared(Job job, void* context)
         job(context, 0, 1);
         return;
     }
-    job_ = job;
-    context_ = context;
-    const unsigned generation = generation_.load(std::memory_order_relaxed) + 1;
-    gate_.store(static_cast<unsigned long long>(generation) << 32 | sharedBit, std::memory_order_relaxed);
-    // The release publishes job_, context_ and the open gate.
-    generation_.fetch_add(1, std::memory_order_release);
-    generation_.notify_all();
+    publish(job, context, sharedBit);
 
     job(context, 0, threads_);
 

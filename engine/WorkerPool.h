@@ -34,6 +34,8 @@ public:
     static int hardwareThreads();
 
 private:
+    // Hands `job` to the workers: a new generation, its gate open (shared or not).
+    void publish(Job job, void* context, unsigned long long gateFlags);
     void work(int worker);
     void stop();
 

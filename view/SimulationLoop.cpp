@@ -116,7 +116,6 @@ void Mero3KView::slotPlay()
     }
     if (startSimulationTimer() != 0)
         return;
-    frameInTick = 0;
     framesPerTick = document->settings.view.allframes ? 1 : std::max(runningModel->downsample, 1);
     imageCounter = 0;
     update();
@@ -170,7 +169,6 @@ void Mero3KView::slotRecord()
         update();
         return;
     }
-    frameInTick = 0;
     framesPerTick = document->settings.view.allframes ? 1 : std::max(runningModel->downsample, 1);
     if (startSimulationTimer() != 0)
         return;
@@ -190,9 +188,7 @@ void Mero3KView::timerEvent(QTimerEvent* event)
 
     // Steps go through the run in one block; the frame limit is checked
     // against the exact sample counter the block leaves.
-    frameInTick = 0;
     run_->advance(framesPerTick);
-    frameInTick = framesPerTick;
     if (frameLimit != 0 && runningModel->sampleCounter >= frameLimit && parentWidget()) {
         QWidget* top = window();
         if (top->isVisible()) {

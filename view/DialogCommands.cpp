@@ -110,7 +110,7 @@ void Mero3KView::slotAlgorithm()
             stopByQuestion();
         const bool allFrames = document->settings.view.allframes;
         if (allFrames != oldAllFrames)
-            framesPerTick = allFrames ? 1 : std::max(runningModel ? runningModel->downsample : 1, 1);
+            framesPerTick = settingsFramesPerTick();
         const int downsample = model->downsample;
         if (downsample != oldDownsample && !allFrames)
             framesPerTick = downsample;

@@ -158,6 +158,8 @@ private:
     // Hands a freshly built grid to the running model, with its colours.
     void installMeshGrid(std::unique_ptr<MeshGrid> grid);
     void stopTimer();
+    // Frames a tick steps: every frame, or the running model's downsampling.
+    int settingsFramesPerTick() const;
     void suspendSources();
     void setRunningModelFromDocument();
     void showRunFailure(const QString& reason);

@@ -116,9 +116,14 @@ void Mero3KView::slotPlay()
     }
     if (startSimulationTimer() != 0)
         return;
-    framesPerTick = document->settings.view.allframes ? 1 : std::max(runningModel->downsample, 1);
+    framesPerTick = settingsFramesPerTick();
     imageCounter = 0;
     update();
+}
+
+int Mero3KView::settingsFramesPerTick() const
+{
+    return document->settings.view.allframes ? 1 : std::max(runningModel ? runningModel->downsample : 1, 1);
 }
 
 void Mero3KView::suspendSources()
@@ -169,7 +174,7 @@ void Mero3KView::slotRecord()
         update();
         return;
     }
-    framesPerTick = document->settings.view.allframes ? 1 : std::max(runningModel->downsample, 1);
+    framesPerTick = settingsFramesPerTick();
     if (startSimulationTimer() != 0)
         return;
     runState = Recording;

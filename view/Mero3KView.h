@@ -87,8 +87,8 @@ public:
     /// Draws the field onto the first page of `printer`, placed as on screen.
     bool printFieldTo(QPrinter& printer);
 
-    /// Applies the document's colour settings to the GL state and the
-    /// running model's gradient (needs no current context: takes its own).
+    /// Recomputes the running model's gradient from the document's colour
+    /// settings (no GL work: the next frame takes it and the other colours).
     void applyColourSettings();
 
 public slots:
@@ -130,13 +130,14 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void initializeGL() override;
-    void resizeGL(int width, int height) override;
     void paintGL() override;
 
 private:
-    // GL state of a fresh context or a new document: colours, shading,
-    // texture set-up, projection.
-    void setUpGl(int width, int height);
+    // The GL state of a fresh context that no setting changes: depth test,
+    // blending, texture set-up. What the settings or the target size decide
+    // (colours, shading, viewport, projection) drawScene sets on every frame,
+    // so no resize hook is needed.
+    void setUpGl();
     void setProjection(int width, int height);
     // renderScene's picture as GL reads it back: bottom row first,
     // premultiplied alpha.

@@ -534,33 +534,17 @@ void Mero3KApp::closeEvent(QCloseEvent* event)
 
 // ---- Bars, full screen, help ----
 
-void Mero3KApp::slotViewToolBar(bool on)
+void Mero3KApp::toggleBar(QWidget* bar, const QString& message, bool on)
 {
-    statusBar()->showMessage(tr("Toggle file toolbar..."));
-    fileToolbar->setVisible(on);
+    statusBar()->showMessage(message);
+    bar->setVisible(on);
     statusBar()->showMessage(tr("Ready."));
 }
 
-void Mero3KApp::slotViewDisplayBar(bool on)
-{
-    statusBar()->showMessage(tr("Toggle display toolbar..."));
-    displayToolbar->setVisible(on);
-    statusBar()->showMessage(tr("Ready."));
-}
-
-void Mero3KApp::slotViewSimBar(bool on)
-{
-    statusBar()->showMessage(tr("Toggle simulation toolbar..."));
-    simulationToolbar->setVisible(on);
-    statusBar()->showMessage(tr("Ready."));
-}
-
-void Mero3KApp::slotViewStatusBar(bool on)
-{
-    statusBar()->showMessage(tr("Toggle statusbar..."));
-    statusBar()->setVisible(on);
-    statusBar()->showMessage(tr("Ready."));
-}
+void Mero3KApp::slotViewToolBar(bool on) { toggleBar(fileToolbar, tr("Toggle file toolbar..."), on); }
+void Mero3KApp::slotViewDisplayBar(bool on) { toggleBar(displayToolbar, tr("Toggle display toolbar..."), on); }
+void Mero3KApp::slotViewSimBar(bool on) { toggleBar(simulationToolbar, tr("Toggle simulation toolbar..."), on); }
+void Mero3KApp::slotViewStatusBar(bool on) { toggleBar(statusBar(), tr("Toggle statusbar..."), on); }
 
 void Mero3KApp::slotFullScreen()
 {

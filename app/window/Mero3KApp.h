@@ -75,6 +75,8 @@ private:
     void createStatusBar();
     void applyCommandLine(const QStringList& arguments);
     void updateCaption();
+    // A bar's View toggle: shows or hides `bar`, saying so in the status bar.
+    void toggleBar(QWidget* bar, const QString& message, bool on);
     void openHelp(const QString& page);
     // Before the document is replaced or the program ends: asks to save
     // unsaved changes. False when the user cancels (or the save failed).

@@ -96,7 +96,7 @@ QImage Mero3KView::renderScene(QSize wanted)
     QImage image = readScene(wanted);
     if (image.isNull())
         return image;
-    return std::move(image).mirrored(false, true).convertToFormat(QImage::Format_RGB32);
+    return uprightFromGl(std::move(image));
 }
 
 QSize Mero3KView::pictureSize() const
@@ -114,7 +114,7 @@ void Mero3KView::renderImage()
 void Mero3KView::saveMovieImage()
 {
     // The tick draws and reads back only; the writer's thread turns the
-    // picture upright and drops its alpha channel, as renderScene would.
+    // picture upright (uprightFromGl, as renderScene does).
     QImage picture = readScene(pictureSize());
     const auto& movie = document->settings.movie;
     // A failed write is reported by the writer; one without a picture here.

@@ -2,6 +2,11 @@
 
 #include <QImageWriter>
 
+QImage uprightFromGl(QImage readBack)
+{
+    return std::move(readBack).mirrored(false, true).convertToFormat(QImage::Format_RGB32);
+}
+
 MovieWriter::MovieWriter(int capacity) : capacity_(size_t(std::max(capacity, 1)))
 {
     thread_ = std::thread([this] { work(); });
@@ -55,7 +60,7 @@ void MovieWriter::work()
 
         // Two passes over the picture, done here rather than in the tick.
         if (job.layout == Layout::GlReadBack)
-            job.image = std::move(job.image).mirrored(false, true).convertToFormat(QImage::Format_RGB32);
+            job.image = uprightFromGl(std::move(job.image));
         QImageWriter writer(job.fileName, job.format);
         writer.setQuality(job.quality);
         const bool written = writer.write(job.image);

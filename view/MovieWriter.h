@@ -10,6 +10,10 @@
 #include <mutex>
 #include <thread>
 
+/// A picture as OpenGL reads a framebuffer back (bottom row first,
+/// premultiplied alpha), turned upright as RGB32.
+QImage uprightFromGl(QImage readBack);
+
 /// Encodes and writes the images of a movie on a thread of its own, so a
 /// tick of the simulation never waits for an image to be compressed. The
 /// queue is bounded: a tick waits only when the writer is that far behind.

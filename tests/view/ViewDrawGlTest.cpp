@@ -6,7 +6,6 @@
 #include "Mero3KView.h"
 #include "SimulationModel.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimerEvent>
 #include <QWheelEvent>
@@ -65,14 +64,12 @@ private:
     Matrix matrix(GLenum which);
     void runSomeSteps(int ticks);
 
-    std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<Mero3KDoc> doc_;
     std::unique_ptr<Mero3KView> view_;
 };
 
 void ViewDrawGlTest::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
     doc_ = std::make_unique<Mero3KDoc>();
     view_ = std::make_unique<Mero3KView>(nullptr, doc_.get());
     view_->resize(600, 400);

@@ -226,8 +226,11 @@ void Mero3KView::drawMarkers()
             drawRod(at.x(), at.y(), half);
         }
     }
-    // Texturing and the mesh colour stay as the rods left them: the rods
-    // are drawn last, and each frame sets both again before the surface.
+    if (s.net.color.gradient != 0) {
+        glEnable(GL_TEXTURE_GEN_S);
+        glEnable(GL_TEXTURE_1D);
+    }
+    setColour(s.net.color.value);
 }
 
 void Mero3KView::drawRod(double x, double y, double h)

@@ -102,7 +102,7 @@ void Mero3KView::initializeGL()
     const bool direct = !isSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     Diagnostics::print(direct ? "Direct Rendering: YES\n" : "Direct Rendering: NO\n");
     glGenTextures(1, &gradientTexture_);
-    setUpGl();
+    setUpGl(width(), height());
 }
 
 void Mero3KView::releaseGl()
@@ -114,10 +114,14 @@ void Mero3KView::releaseGl()
     }
 }
 
-void Mero3KView::setUpGl()
+void Mero3KView::setUpGl(int width, int height)
 {
+    const DocumentSettings& s = document->settings;
+    setClearColour(s.view.background.color);
+    setColour(s.net.color.value);
     glClearDepth(1000.0);
     glEnable(GL_DEPTH_TEST);
+    glShadeModel(s.net.color.smooth == 1 ? GL_SMOOTH : GL_FLAT);
     glDepthRange(0.0, 10.0);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
@@ -131,6 +135,8 @@ void Mero3KView::setUpGl()
     glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+    glViewport(0, 0, std::max(width, 1), std::max(height, 1));
+    setProjection(width, height);
 }
 
 void Mero3KView::setProjection(int width, int height)
@@ -140,6 +146,12 @@ void Mero3KView::setProjection(int width, int height)
     glLoadIdentity();
     glFrustum(f.left, f.right, f.bottom, f.top, f.nearPlane, f.farPlane);
     glMatrixMode(GL_MODELVIEW);
+}
+
+void Mero3KView::resizeGL(int width, int height)
+{
+    glViewport(0, 0, std::max(width, 1), std::max(height, 1));
+    setProjection(width, height);
 }
 
 void Mero3KView::paintGL()

@@ -130,14 +130,13 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void initializeGL() override;
+    void resizeGL(int width, int height) override;
     void paintGL() override;
 
 private:
-    // The GL state of a fresh context that no setting changes: depth test,
-    // blending, texture set-up. What the settings or the target size decide
-    // (colours, shading, viewport, projection) drawScene sets on every frame,
-    // so no resize hook is needed.
-    void setUpGl();
+    // GL state of a fresh context or a new document: colours, shading,
+    // texture set-up, projection.
+    void setUpGl(int width, int height);
     void setProjection(int width, int height);
     // renderScene's picture as GL reads it back: bottom row first,
     // premultiplied alpha.

@@ -94,9 +94,8 @@ void StepEngine::clear()
     rowBottom_ = {};
     wallWeights_.clear();
     wallWeightPointers_.clear();
-    for (std::vector<double>* ring : {&ringState_, &ringPrevious_, &ringInput_, &ringA1_, &ringA2_, &ringB_, &ringFactors_})
+    for (std::vector<double>* ring : {&ringState_, &ringPrevious_, &ringInput_, &ringA1_, &ringA2_, &ringB_})
         *ring = {};
-    ringWeights_.clear();
     outputPartials_ = {};
     energyPartials_ = {};
     scratch_.clear();
@@ -149,8 +148,6 @@ bool StepEngine::buildBank(SimulationModel& model)
     // Output sums of a block are kept per frame: many outputs, shorter blocks.
     blockFrames_ = O <= 8 ? 512 : std::max(16, 4096 / O);
     energySlots_ = blockFrames_ / 100 + 2;
-    excitationPointers_ = a.excitationWeights;
-    outputPointers_ = a.outputWeights;
 
     const auto addChunks = [](std::vector<Item>& items, int task, int begin, int end, bool listen, bool measure) {
         const int size = chunkSizeFor(end - begin);
@@ -160,8 +157,8 @@ bool StepEngine::buildBank(SimulationModel& model)
 
     stepkernels::FreeTask& bank = tasks_[0];
     bank = stepkernels::FreeTask{};
-    bank.excitationWeights = excitationPointers_.data();
-    bank.outputWeights = outputPointers_.data();
+    bank.excitationWeights = a.excitationWeights.data();
+    bank.outputWeights = a.outputWeights.data();
     bank.outputs = O;
     bank.stride = E;
     bindBank(bank, a);
@@ -198,25 +195,23 @@ bool StepEngine::buildBank(SimulationModel& model)
             addChunks(stepItems_, 0, a, b, O > 0 && a >= outStart && b <= outStart + N, b <= N);
         }
 
-        // The ring-free bank, with ring factor 1.
+        // The ring-free bank, with ring factor 1; its excitation weights and
+        // the ring factors are read where arrays_ keeps them.
         const size_t n = static_cast<size_t>(N);
-        ringState_.assign(n, 0.0);
+        if (a.ringFreeValues.size() != n || a.ringFreeWeights.size() != static_cast<size_t>(E)
+            || a.ringFactors.size() != static_cast<size_t>(P) * n)
+            return fail("ring-free values missing");
+        ringState_ = a.ringFreeValues;
         ringPrevious_.assign(n, 0.0);
         ringInput_.assign(n, 0.0);
         ringA1_.assign(a.coefA1, a.coefA1 + N);
         ringA2_.assign(a.coefA2, a.coefA2 + N);
         ringB_.assign(a.coefB, a.coefB + N);
-        if (a.ringFreeValues.size() != n || a.ringFreeWeights.size() != static_cast<size_t>(E)
-            || a.ringFactors.size() != static_cast<size_t>(P) * n)
-            return fail("ring-free values missing");
-        ringState_ = a.ringFreeValues;
-        ringWeights_ = a.ringFreeWeights;
-        ringFactors_ = a.ringFactors;
         ringFreeExcitationPointers_.clear();
-        for (const std::vector<double>& w : ringWeights_)
+        for (const std::vector<double>& w : a.ringFreeWeights)
             ringFreeExcitationPointers_.push_back(w.data());
         ringFreeOutputPointers_.clear();
-        for (const double* weights : outputPointers_)
+        for (const double* weights : a.outputWeights)
             ringFreeOutputPointers_.push_back(weights + outStart);
 
         stepkernels::FreeTask& free = tasks_[1];
@@ -228,7 +223,7 @@ bool StepEngine::buildBank(SimulationModel& model)
         free.stride = E;
         free.outputs = O;
         free.outputWeights = ringFreeOutputPointers_.data();
-        free.energyScale = ringFactors_.data(); // ring 0 comes first
+        free.energyScale = a.ringFactors.data(); // ring 0 comes first
 
         addChunks(stepItems_, 1, 0, N, false, false);
         addChunks(blockItems_, 1, 0, N, O > 0, true);
@@ -837,7 +832,7 @@ void StepEngine::ringJob(void* context, int, int)
         double* previous = e.arrays_.previousState + base;
         double* input = e.arrays_.input + base;
         if (p < e.rings_) {
-            const double* factor = e.ringFactors_.data() + base;
+            const double* factor = e.arrays_.ringFactors.data() + base;
             for (int h = 0; h < N; ++h) {
                 state[h] = factor[h] * e.ringState_[static_cast<size_t>(h)];
                 previous[h] = factor[h] * e.ringPrevious_[static_cast<size_t>(h)];

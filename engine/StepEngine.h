@@ -129,8 +129,6 @@ private:
     std::vector<Item> blockItems_;
     stepkernels::FreeTask tasks_[2];
 
-    std::vector<const double*> excitationPointers_;
-    std::vector<const double*> outputPointers_;
     std::vector<const double*> ringFreeExcitationPointers_;
     std::vector<const double*> ringFreeOutputPointers_;
 
@@ -170,10 +168,9 @@ private:
     bool wallCopyHeld_ = false;
     int wallCounter_ = 0;
 
-    // The ring-free bank of a circle and its ring factors (ring p: p·N … p·N+N−1).
+    // The ring-free bank of a circle; its excitation weights and the ring
+    // factors (ring p: p·N … p·N+N−1) are those of arrays_.
     std::vector<double> ringState_, ringPrevious_, ringInput_, ringA1_, ringA2_, ringB_;
-    std::vector<std::vector<double>> ringWeights_;
-    std::vector<double> ringFactors_;
     int rings_ = 0;
 
     // Per-item partial sums, per-thread scratch, reduced values.

@@ -747,33 +747,29 @@ void StepEngine::deliverFrame(SimulationModel& model, int frame, bool printEnerg
         model.outputs[static_cast<size_t>(o)].putSample(values_[static_cast<size_t>(frame) * static_cast<size_t>(outputs_) + static_cast<size_t>(o)]);
 }
 
-
 void StepEngine::step(SimulationModel& model, const double* inputs)
 {
-
     bool delivering = false;
     for (int e = 0; e < excitationCount(inputs); ++e)
         delivering = delivering || model.excitations[static_cast<size_t>(e)].deliveryFlags != 0;
     model.excitationActive = delivering;
-    const bool measure = model.sampleCounter % 100 == 0;
-    const bool walls = shape_ != RoomShape::kCircle && model.wallFeedback;
+    delivered_ = delivering ? 1 : 0;
 
-    if (walls) {
-        delivered_ = delivering ? 1 : 0;
+    if (shape_ != RoomShape::kCircle && model.wallFeedback) {
         wallBlock(model, inputs, &delivered_, 1);
         return;
-    } else {
-        wallCopyHeld_ = false;
-        delivered_ = delivering ? 1 : 0;
-        energyFrames_[0] = 0;
-        for (int k = 0; k < (shape_ == RoomShape::kCircle ? 2 : 1); ++k) {
-            setExcitation(tasks_[k], inputs, &delivered_, 1);
-            tasks_[k].energyFrames = measure ? 1 : 0;
-            tasks_[k].energyFrameIndex = energyFrames_.data();
-        }
-        long long work = resonators_ + (shape_ == RoomShape::kCircle ? harmonics_ : 0);
-        freeFrames(model, stepItems_, 1, work);
     }
+
+    wallCopyHeld_ = false;
+    const bool measure = model.sampleCounter % 100 == 0;
+    energyFrames_[0] = 0;
+    for (int k = 0; k < (shape_ == RoomShape::kCircle ? 2 : 1); ++k) {
+        setExcitation(tasks_[k], inputs, &delivered_, 1);
+        tasks_[k].energyFrames = measure ? 1 : 0;
+        tasks_[k].energyFrameIndex = energyFrames_.data();
+    }
+    const long long work = resonators_ + (shape_ == RoomShape::kCircle ? harmonics_ : 0);
+    freeFrames(model, stepItems_, 1, work);
     deliverFrame(model, 0, measure, energies_[0]);
     ++model.sampleCounter;
 }

@@ -344,7 +344,7 @@ void StepEngine::freeJob(void* context, int worker, int)
     }
 }
 
-void StepEngine::freeFrames(SimulationModel&, const std::vector<Item>& items, int frames, long long work)
+void StepEngine::freeFrames(const std::vector<Item>& items, int frames, long long work)
 {
     Run run{this, &items};
     runJob(&StepEngine::freeJob, &run, work, static_cast<int>(items.size()));
@@ -560,7 +560,7 @@ void StepEngine::wallJob(void* context, int worker, int)
         if (e.rowPass_ & stepkernels::Advance)
             std::fill_n(columns, columns3, 0.0);
         e.kernels_->rows(e.rowTask_, e.segmentRuns_[static_cast<size_t>(s)], e.segmentRuns_[static_cast<size_t>(s) + 1],
-                         e.rowPass_, e.listen_, e.measure_,
+                         e.rowPass_, e.outputs_ > 0, e.measure_,
                          e.outputPartials_.data() + static_cast<size_t>(s) * static_cast<size_t>(e.outputs_),
                          e.energyPartials_.data() + s, columns, e.rowTop_.data(), e.rowBottom_.data(), scratch);
     }
@@ -688,7 +688,6 @@ void StepEngine::wallBlock(SimulationModel& model, const double* inputs, const u
     // hold the state whenever the caller sees them.
     stepkernels::RowTask& t = rowTask_;
     const long stride = excitations_;
-    listen_ = outputs_ > 0;
     measure_ = model.sampleCounter % 100 == 0;
     t.delivering = false;
     // Another path that stepped since (the free step, the reference) moved
@@ -769,7 +768,7 @@ void StepEngine::step(SimulationModel& model, const double* inputs)
         tasks_[k].energyFrameIndex = energyFrames_.data();
     }
     const long long work = resonators_ + (shape_ == RoomShape::kCircle ? harmonics_ : 0);
-    freeFrames(model, stepItems_, 1, work);
+    freeFrames(stepItems_, 1, work);
     deliverFrame(model, 0, measure, energies_[0]);
     ++model.sampleCounter;
 }
@@ -802,7 +801,7 @@ void StepEngine::stepBlock(SimulationModel& model, const double* inputs, const u
         setExcitation(task, inputs ? inputs + stride * k0 : nullptr, counts ? counts + k0 : nullptr, F);
         task.energyFrames = J;
         task.energyFrameIndex = energyFrames_.data();
-        freeFrames(model, blockItems_, F, perFrame * F);
+        freeFrames(blockItems_, F, perFrame * F);
         int j = 0;
         for (int k = 0; k < F; ++k) {
             const bool print = j < J && energyFrames_[static_cast<size_t>(j)] == k;
@@ -814,7 +813,7 @@ void StepEngine::stepBlock(SimulationModel& model, const double* inputs, const u
     }
     model.excitationActive = counts && counts[frames - 1] != 0;
     if (shape_ == RoomShape::kCircle)
-        writeRings(model);
+        writeRings();
 }
 
 void StepEngine::ringJob(void* context, int, int)
@@ -842,7 +841,7 @@ void StepEngine::ringJob(void* context, int, int)
     }
 }
 
-void StepEngine::writeRings(SimulationModel&)
+void StepEngine::writeRings()
 {
     runJob(&StepEngine::ringJob, this, resonators_, resonators_ / harmonics_);
 }

@@ -82,7 +82,7 @@ private:
     void ensurePool();
     void sizeScratch();
     void runJob(WorkerPool::Job job, void* context, long long work, int items);
-    void freeFrames(SimulationModel& model, const std::vector<Item>& items, int frames, long long work);
+    void freeFrames(const std::vector<Item>& items, int frames, long long work);
     bool buildBank(SimulationModel& model);
     bool buildWalls();
     bool fail(const char* reason)
@@ -101,7 +101,7 @@ private:
     void wallFeeds();
     double* columnSums(int segment);
     void deliverFrame(SimulationModel& model, int frame, bool printEnergy, double energy);
-    void writeRings(SimulationModel& model);
+    void writeRings();
     void setExcitation(stepkernels::FreeTask& task, const double* inputs, const unsigned char* delivering, int frames);
     int excitationCount(const double* inputs) const;
 
@@ -176,7 +176,6 @@ private:
     // Per-item partial sums, per-thread scratch, reduced values.
     std::vector<double> outputPartials_;
     std::vector<double> energyPartials_;
-    bool listen_ = false;
     std::vector<std::vector<double>> scratch_;
     std::vector<double> values_;       // frames × outputs
     std::vector<double> energies_;

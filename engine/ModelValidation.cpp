@@ -257,7 +257,7 @@ std::string outputProblem(const SimulationModel& m, const OutputPoint& o, int nu
         if (!inRoom(o.y))
             return who + "its position y (point/y) must lie in 0 to 10" + is(o.y);
     }
-    if (o.destination != OutputDestination::kJoined && o.channelCount > 0 && o.fileName.empty())
+    if (o.writesOwnFile() && o.fileName.empty())
         return who + "it writes its own sound file but names none (destination/filename).";
     return {};
 }
@@ -274,7 +274,7 @@ std::string sharedFileProblem(const SimulationModel& m, int first)
     std::vector<std::pair<std::filesystem::path, int>> written;
     for (int o = 0; o < m.outputCount; ++o) {
         const OutputPoint& output = m.outputs[static_cast<size_t>(o)];
-        if (output.destination == OutputDestination::kJoined || output.channelCount <= 0)
+        if (!output.writesOwnFile())
             continue;
         const std::filesystem::path name = comparable(output.fileName);
         for (const auto& [other, index] : written) {

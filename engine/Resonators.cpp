@@ -203,11 +203,6 @@ void SimulationModel::computeBilinearWallFeed()
     wallfeeds::bilinearDoubleLoop(wallArrays());
 }
 
-void SimulationModel::computeBilinearWallFeedDirect()
-{
-    wallfeeds::bilinearDirect(wallArrays());
-}
-
 void SimulationModel::deliverOutputs(int count)
 {
     const int outputArrays = static_cast<int>(std::min(outputWeights.size(), outputs.size()));

@@ -217,8 +217,6 @@ private:
     wallfeeds::Walls wallArrays();
     void computeImpulseInvariantWallFeed();
     void computeBilinearWallFeed();
-    // The same feed in O(X + Y): the double loop summed in closed form.
-    void computeBilinearWallFeedDirect();
     void stepReferenceFrame(const double* inputs, bool delivering);
     void feedWallsToInputs(int count);
     void deliverOutputs(int count);

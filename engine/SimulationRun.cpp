@@ -200,19 +200,16 @@ RunFailure SimulationRun::checkOutputFiles(const std::string& documentPath) cons
 {
     const int excitations = excitationsInUse();
     const int outputs = outputsInUse();
-    const auto writesFile = [&](int o) {
-        const OutputPoint& output = running_.outputs[static_cast<size_t>(o)];
-        return output.destination != OutputDestination::kJoined && output.channelCount > 0;
-    };
     const auto number = [&](int index) { return std::to_string(index + firstNumber_); };
     std::error_code error;
     // A new document that was never saved has a name but no file.
     const fs::path document =
         !documentPath.empty() && fs::exists(documentPath, error) ? resolved(documentPath) : fs::path();
     for (int o = 0; o < outputs; ++o) {
-        if (!writesFile(o))
+        const OutputPoint& output = running_.outputs[static_cast<size_t>(o)];
+        if (!output.writesOwnFile())
             continue;
-        const std::string& name = running_.outputs[static_cast<size_t>(o)].fileName;
+        const std::string& name = output.fileName;
         const fs::path target = resolved(name);
         const auto refuse = [&](const std::string& why) {
             return failure(RunStage::Output, "Output " + number(o) + " would write its sound file \"" + name
@@ -227,9 +224,9 @@ RunFailure SimulationRun::checkOutputFiles(const std::string& documentPath) cons
                 return refuse("the wave file \"" + excitation.fileName + "\" that excitation " + number(e) + " plays");
         }
         for (int k = 0; k < o; ++k) {
-            if (writesFile(k) && sameFile(target, resolved(running_.outputs[static_cast<size_t>(k)].fileName)))
-                return refuse("the sound file of output " + number(k) + ", \""
-                              + running_.outputs[static_cast<size_t>(k)].fileName + "\"");
+            const OutputPoint& earlier = running_.outputs[static_cast<size_t>(k)];
+            if (earlier.writesOwnFile() && sameFile(target, resolved(earlier.fileName)))
+                return refuse("the sound file of output " + number(k) + ", \"" + earlier.fileName + "\"");
         }
         if (!mayReplace(target))
             return refuse("an existing file that is neither a sound file nor empty");
@@ -268,8 +265,7 @@ RunFailure SimulationRun::openOutputs(int length)
         // The files already created would pass for empty recordings.
         for (int k = 0; k < o; ++k)
             running_.outputs[static_cast<size_t>(k)].discard();
-        const bool ownFile = output.destination != OutputDestination::kJoined && output.channelCount > 0;
-        const std::string file = ownFile ? output.fileName : std::string();
+        const std::string file = output.writesOwnFile() ? output.fileName : std::string();
         return failure(RunStage::Output,
                        "Output " + std::to_string(o + firstNumber_) + " could not be opened"
                            + (file.empty() ? std::string() : " (file \"" + file + "\")") + ".",

@@ -94,9 +94,8 @@ void StepEngine::clear()
     rowBottom_ = {};
     wallWeights_.clear();
     wallWeightPointers_.clear();
-    for (std::vector<double>* ring : {&ringState_, &ringPrevious_, &ringInput_, &ringA1_, &ringA2_, &ringB_, &ringFactors_})
+    for (std::vector<double>* ring : {&ringState_, &ringPrevious_, &ringInput_, &ringA1_, &ringA2_, &ringB_})
         *ring = {};
-    ringWeights_.clear();
     outputPartials_ = {};
     energyPartials_ = {};
     scratch_.clear();
@@ -149,8 +148,6 @@ bool StepEngine::buildBank(SimulationModel& model)
     // Output sums of a block are kept per frame: many outputs, shorter blocks.
     blockFrames_ = O <= 8 ? 512 : std::max(16, 4096 / O);
     energySlots_ = blockFrames_ / 100 + 2;
-    excitationPointers_ = a.excitationWeights;
-    outputPointers_ = a.outputWeights;
 
     const auto addChunks = [](std::vector<Item>& items, int task, int begin, int end, bool listen, bool measure) {
         const int size = chunkSizeFor(end - begin);
@@ -160,8 +157,8 @@ bool StepEngine::buildBank(SimulationModel& model)
 
     stepkernels::FreeTask& bank = tasks_[0];
     bank = stepkernels::FreeTask{};
-    bank.excitationWeights = excitationPointers_.data();
-    bank.outputWeights = outputPointers_.data();
+    bank.excitationWeights = a.excitationWeights.data();
+    bank.outputWeights = a.outputWeights.data();
     bank.outputs = O;
     bank.stride = E;
     bindBank(bank, a);
@@ -198,25 +195,23 @@ bool StepEngine::buildBank(SimulationModel& model)
             addChunks(stepItems_, 0, a, b, O > 0 && a >= outStart && b <= outStart + N, b <= N);
         }
 
-        // The ring-free bank, with ring factor 1.
+        // The ring-free bank, with ring factor 1; its excitation weights and
+        // the ring factors are read where arrays_ keeps them.
         const size_t n = static_cast<size_t>(N);
-        ringState_.assign(n, 0.0);
+        if (a.ringFreeValues.size() != n || a.ringFreeWeights.size() != static_cast<size_t>(E)
+            || a.ringFactors.size() != static_cast<size_t>(P) * n)
+            return fail("ring-free values missing");
+        ringState_ = a.ringFreeValues;
         ringPrevious_.assign(n, 0.0);
         ringInput_.assign(n, 0.0);
         ringA1_.assign(a.coefA1, a.coefA1 + N);
         ringA2_.assign(a.coefA2, a.coefA2 + N);
         ringB_.assign(a.coefB, a.coefB + N);
-        if (a.ringFreeValues.size() != n || a.ringFreeWeights.size() != static_cast<size_t>(E)
-            || a.ringFactors.size() != static_cast<size_t>(P) * n)
-            return fail("ring-free values missing");
-        ringState_ = a.ringFreeValues;
-        ringWeights_ = a.ringFreeWeights;
-        ringFactors_ = a.ringFactors;
         ringFreeExcitationPointers_.clear();
-        for (const std::vector<double>& w : ringWeights_)
+        for (const std::vector<double>& w : a.ringFreeWeights)
             ringFreeExcitationPointers_.push_back(w.data());
         ringFreeOutputPointers_.clear();
-        for (const double* weights : outputPointers_)
+        for (const double* weights : a.outputWeights)
             ringFreeOutputPointers_.push_back(weights + outStart);
 
         stepkernels::FreeTask& free = tasks_[1];
@@ -228,7 +223,7 @@ bool StepEngine::buildBank(SimulationModel& model)
         free.stride = E;
         free.outputs = O;
         free.outputWeights = ringFreeOutputPointers_.data();
-        free.energyScale = ringFactors_.data(); // ring 0 comes first
+        free.energyScale = a.ringFactors.data(); // ring 0 comes first
 
         addChunks(stepItems_, 1, 0, N, false, false);
         addChunks(blockItems_, 1, 0, N, O > 0, true);
@@ -349,7 +344,7 @@ void StepEngine::freeJob(void* context, int worker, int)
     }
 }
 
-void StepEngine::freeFrames(SimulationModel&, const std::vector<Item>& items, int frames, long long work)
+void StepEngine::freeFrames(const std::vector<Item>& items, int frames, long long work)
 {
     Run run{this, &items};
     runJob(&StepEngine::freeJob, &run, work, static_cast<int>(items.size()));
@@ -565,7 +560,7 @@ void StepEngine::wallJob(void* context, int worker, int)
         if (e.rowPass_ & stepkernels::Advance)
             std::fill_n(columns, columns3, 0.0);
         e.kernels_->rows(e.rowTask_, e.segmentRuns_[static_cast<size_t>(s)], e.segmentRuns_[static_cast<size_t>(s) + 1],
-                         e.rowPass_, e.listen_, e.measure_,
+                         e.rowPass_, e.outputs_ > 0, e.measure_,
                          e.outputPartials_.data() + static_cast<size_t>(s) * static_cast<size_t>(e.outputs_),
                          e.energyPartials_.data() + s, columns, e.rowTop_.data(), e.rowBottom_.data(), scratch);
     }
@@ -693,7 +688,6 @@ void StepEngine::wallBlock(SimulationModel& model, const double* inputs, const u
     // hold the state whenever the caller sees them.
     stepkernels::RowTask& t = rowTask_;
     const long stride = excitations_;
-    listen_ = outputs_ > 0;
     measure_ = model.sampleCounter % 100 == 0;
     t.delivering = false;
     // Another path that stepped since (the free step, the reference) moved
@@ -752,33 +746,29 @@ void StepEngine::deliverFrame(SimulationModel& model, int frame, bool printEnerg
         model.outputs[static_cast<size_t>(o)].putSample(values_[static_cast<size_t>(frame) * static_cast<size_t>(outputs_) + static_cast<size_t>(o)]);
 }
 
-
 void StepEngine::step(SimulationModel& model, const double* inputs)
 {
-
     bool delivering = false;
     for (int e = 0; e < excitationCount(inputs); ++e)
         delivering = delivering || model.excitations[static_cast<size_t>(e)].deliveryFlags != 0;
     model.excitationActive = delivering;
-    const bool measure = model.sampleCounter % 100 == 0;
-    const bool walls = shape_ != RoomShape::kCircle && model.wallFeedback;
+    delivered_ = delivering ? 1 : 0;
 
-    if (walls) {
-        delivered_ = delivering ? 1 : 0;
+    if (shape_ != RoomShape::kCircle && model.wallFeedback) {
         wallBlock(model, inputs, &delivered_, 1);
         return;
-    } else {
-        wallCopyHeld_ = false;
-        delivered_ = delivering ? 1 : 0;
-        energyFrames_[0] = 0;
-        for (int k = 0; k < (shape_ == RoomShape::kCircle ? 2 : 1); ++k) {
-            setExcitation(tasks_[k], inputs, &delivered_, 1);
-            tasks_[k].energyFrames = measure ? 1 : 0;
-            tasks_[k].energyFrameIndex = energyFrames_.data();
-        }
-        long long work = resonators_ + (shape_ == RoomShape::kCircle ? harmonics_ : 0);
-        freeFrames(model, stepItems_, 1, work);
     }
+
+    wallCopyHeld_ = false;
+    const bool measure = model.sampleCounter % 100 == 0;
+    energyFrames_[0] = 0;
+    for (int k = 0; k < (shape_ == RoomShape::kCircle ? 2 : 1); ++k) {
+        setExcitation(tasks_[k], inputs, &delivered_, 1);
+        tasks_[k].energyFrames = measure ? 1 : 0;
+        tasks_[k].energyFrameIndex = energyFrames_.data();
+    }
+    const long long work = resonators_ + (shape_ == RoomShape::kCircle ? harmonics_ : 0);
+    freeFrames(stepItems_, 1, work);
     deliverFrame(model, 0, measure, energies_[0]);
     ++model.sampleCounter;
 }
@@ -811,7 +801,7 @@ void StepEngine::stepBlock(SimulationModel& model, const double* inputs, const u
         setExcitation(task, inputs ? inputs + stride * k0 : nullptr, counts ? counts + k0 : nullptr, F);
         task.energyFrames = J;
         task.energyFrameIndex = energyFrames_.data();
-        freeFrames(model, blockItems_, F, perFrame * F);
+        freeFrames(blockItems_, F, perFrame * F);
         int j = 0;
         for (int k = 0; k < F; ++k) {
             const bool print = j < J && energyFrames_[static_cast<size_t>(j)] == k;
@@ -823,7 +813,7 @@ void StepEngine::stepBlock(SimulationModel& model, const double* inputs, const u
     }
     model.excitationActive = counts && counts[frames - 1] != 0;
     if (shape_ == RoomShape::kCircle)
-        writeRings(model);
+        writeRings();
 }
 
 void StepEngine::ringJob(void* context, int, int)
@@ -837,7 +827,7 @@ void StepEngine::ringJob(void* context, int, int)
         double* previous = e.arrays_.previousState + base;
         double* input = e.arrays_.input + base;
         if (p < e.rings_) {
-            const double* factor = e.ringFactors_.data() + base;
+            const double* factor = e.arrays_.ringFactors.data() + base;
             for (int h = 0; h < N; ++h) {
                 state[h] = factor[h] * e.ringState_[static_cast<size_t>(h)];
                 previous[h] = factor[h] * e.ringPrevious_[static_cast<size_t>(h)];
@@ -851,7 +841,7 @@ void StepEngine::ringJob(void* context, int, int)
     }
 }
 
-void StepEngine::writeRings(SimulationModel&)
+void StepEngine::writeRings()
 {
     runJob(&StepEngine::ringJob, this, resonators_, resonators_ / harmonics_);
 }

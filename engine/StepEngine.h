@@ -82,7 +82,7 @@ private:
     void ensurePool();
     void sizeScratch();
     void runJob(WorkerPool::Job job, void* context, long long work, int items);
-    void freeFrames(SimulationModel& model, const std::vector<Item>& items, int frames, long long work);
+    void freeFrames(const std::vector<Item>& items, int frames, long long work);
     bool buildBank(SimulationModel& model);
     bool buildWalls();
     bool fail(const char* reason)
@@ -101,7 +101,7 @@ private:
     void wallFeeds();
     double* columnSums(int segment);
     void deliverFrame(SimulationModel& model, int frame, bool printEnergy, double energy);
-    void writeRings(SimulationModel& model);
+    void writeRings();
     void setExcitation(stepkernels::FreeTask& task, const double* inputs, const unsigned char* delivering, int frames);
     int excitationCount(const double* inputs) const;
 
@@ -129,8 +129,6 @@ private:
     std::vector<Item> blockItems_;
     stepkernels::FreeTask tasks_[2];
 
-    std::vector<const double*> excitationPointers_;
-    std::vector<const double*> outputPointers_;
     std::vector<const double*> ringFreeExcitationPointers_;
     std::vector<const double*> ringFreeOutputPointers_;
 
@@ -170,16 +168,14 @@ private:
     bool wallCopyHeld_ = false;
     int wallCounter_ = 0;
 
-    // The ring-free bank of a circle and its ring factors (ring p: p·N … p·N+N−1).
+    // The ring-free bank of a circle; its excitation weights and the ring
+    // factors (ring p: p·N … p·N+N−1) are those of arrays_.
     std::vector<double> ringState_, ringPrevious_, ringInput_, ringA1_, ringA2_, ringB_;
-    std::vector<std::vector<double>> ringWeights_;
-    std::vector<double> ringFactors_;
     int rings_ = 0;
 
     // Per-item partial sums, per-thread scratch, reduced values.
     std::vector<double> outputPartials_;
     std::vector<double> energyPartials_;
-    bool listen_ = false;
     std::vector<std::vector<double>> scratch_;
     std::vector<double> values_;       // frames × outputs
     std::vector<double> energies_;

@@ -111,12 +111,11 @@ struct Kernels {
                  double* energySums, double* scratch);
     /// Runs [firstRun, endRun) of a RowTask, `pass` a set of RowPass bits.
     /// With Advance: columnSums (three column arrays: rows n = 0, n even,
-    /// n odd) receive the
-    /// new states, rowTop[n] and rowBottom[n] are set to Σ h(m)·state and
+    /// n odd) receive the new states, rowTop[n] and rowBottom[n] are set to Σ h(m)·state and
     /// Σ h(m)·(−1)^m·state times h(n) (h: ½ for order 0, else 1) for the n of
     /// these runs, which must hold all runs of their n; with `measure` the
     /// energy of the state the update starts from. With Finish and `listen`,
-    /// outputSums[o] = Σ outputWeights[o]·state. scratch: outputs × lanes.
+    /// outputSums[o] = Σ outputWeights[o]·state. scratch: wallScratchSize.
     void (*rows)(const RowTask& task, int firstRun, int endRun, int pass, bool listen, bool measure,
                  double* outputSums, double* energySum, double* columnSums, double* rowTop, double* rowBottom,
                  double* scratch);

@@ -138,16 +138,14 @@ void SimulationModel::synthesizeRings()
             return;
     }
 
-    FftwComplex* in = ringIn.data();
-    for (int i = 0; i < fieldColumns; ++i) {
-        in[i][0] = in[i][1] = 0.0;
-        ringOut[static_cast<size_t>(i)][0] = ringOut[static_cast<size_t>(i)][1] = 0.0;
-    }
+    // The centre is drawn directly. Each ring clears the part of the input
+    // its plan reads, and the plan writes all of the output that is drawn.
     double centre = 0.0;
     for (int h = 0; h < count; ++h)
         centre += state[static_cast<size_t>(h)];
-    in[0][0] = centre;
     meshGrid->setHeight(0, centre);
+
+    FftwComplex* in = ringIn.data();
 
     const int vertices = meshGrid->vertexCount;
     int vertex = 1;

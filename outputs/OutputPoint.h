@@ -21,6 +21,10 @@ struct OutputSettings {
     double y = 5.0;                  // 0 … 10
     std::string fileName = "mero3K_out.wav";
     int format = SoundFormat::kWav16; // libsndfile format code
+
+    /// Whether a run writes a sound file of this output's own: not joined
+    /// to another output's file, and at least one channel.
+    bool writesOwnFile() const { return destination != OutputDestination::kJoined && channelCount > 0; }
 };
 
 /// One output point: listens to the field at a position and records one

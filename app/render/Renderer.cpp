@@ -128,10 +128,10 @@ RenderResult renderModel(const SimulationModel& edited, const RenderSettings& se
             return failed(RenderWriteFailed, interaction.messages);
         RenderedOutput rendered;
         rendered.number = o;
-        if (output.destination == OutputDestination::kJoined)
-            rendered.joinedTo = output.output;
-        else if (output.channelCount > 0)
+        if (output.writesOwnFile())
             rendered.fileName = output.fileName;
+        else if (output.destination == OutputDestination::kJoined)
+            rendered.joinedTo = output.output;
         rendered.silent = output.maxValue == 0.0 && output.minValue == 0.0;
         rendered.clippedSamples = output.clippedSamples;
         result.outputs.push_back(rendered);

@@ -3,6 +3,7 @@
 // recording of both is the sum of the recordings of each alone.
 
 #include "EngineFixtures.h"
+#include "ModelCodes.h"
 #include "SimulationRun.h"
 #include "SoundFile.h"
 
@@ -18,7 +19,6 @@ using namespace enginetest;
 namespace {
 
 constexpr int frames = 2400;
-constexpr int wavDouble = 0x10007;
 
 enum Source { kImpulse = 1, kGenerator = 2, kFile = 4 };
 
@@ -49,7 +49,7 @@ std::vector<double> record(int sources, const std::string& waveFile, const Tempo
     out.x = 7.5;
     out.y = 6.0;
     out.normalize = 0;
-    out.format = wavDouble;
+    out.format = SoundFormat::kWavDouble;
     out.fileName = dir.file("out" + std::to_string(sources) + ".wav");
 
     RunSettings settings;
@@ -80,7 +80,7 @@ TEST(ExcitationSources, AHitAndADriveOfOneExcitationAddUp)
     const std::string wave = dir.file("drive.wav");
     {
         SoundFile file;
-        ASSERT_TRUE(file.openWrite(wave, 8000, 1, wavDouble));
+        ASSERT_TRUE(file.openWrite(wave, 8000, 1, SoundFormat::kWavDouble));
         std::vector<double> sine(frames + 500);
         for (size_t i = 0; i < sine.size(); ++i)
             sine[i] = 0.8 * std::sin(2.0 * pi * 170.0 * static_cast<double>(i) / 8000.0);

@@ -293,9 +293,7 @@ void AlgorithmDialog::slotHelp()
 
 void AlgorithmDialog::slotHelpClose()
 {
-    if (helpWindow)
-        disconnect(helpWindow, nullptr, this, nullptr);
-    helpWindow = nullptr;
+    forgetHelpWindow(helpWindow, this);
 }
 
 void AlgorithmDialog::load(const SimulationModel& model, const DocumentSettings& settings)

@@ -1,5 +1,7 @@
 #include "DialogSupport.h"
 
+#include "HelpWindow.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -40,6 +42,13 @@ void setDialogButtonTexts(QDialog* dialog, const DialogButtons& row)
     row.buttonHelp->setShortcut(QKeySequence(QCoreApplication::translate(context, "F1")));
     row.buttonOk->setText(QCoreApplication::translate(context, "&OK"));
     row.buttonCancel->setText(QCoreApplication::translate(context, "&Cancel"));
+}
+
+void forgetHelpWindow(QPointer<HelpWindow>& window, QObject* owner)
+{
+    if (window)
+        QObject::disconnect(window, nullptr, owner, nullptr);
+    window = nullptr;
 }
 
 bool readFiniteNumber(const QString& text, double* value)

@@ -1,5 +1,7 @@
 #include "DoubleSpinBox.h"
 
+#include "DialogSupport.h"
+
 #include <QLineEdit>
 
 #include <algorithm>
@@ -46,12 +48,7 @@ bool DoubleSpinBox::parse(const QString& text, double* number) const
         body.remove(0, prefix().size());
     if (!suffix().isEmpty() && body.endsWith(suffix()))
         body.chop(suffix().size());
-    bool ok = false;
-    const double d = body.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        return false;
-    *number = d;
-    return true;
+    return readFiniteNumber(body, number);
 }
 
 int DoubleSpinBox::valueFromText(const QString& text) const

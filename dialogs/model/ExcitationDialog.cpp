@@ -434,7 +434,5 @@ void ExcitationDialog::slotHelp()
 
 void ExcitationDialog::slotHelpClose()
 {
-    if (helpWindow)
-        disconnect(helpWindow, nullptr, this, nullptr);
-    helpWindow = nullptr;
+    forgetHelpWindow(helpWindow, this);
 }

@@ -559,7 +559,5 @@ void OutputDialog::slotHelp()
 
 void OutputDialog::slotHelpClose()
 {
-    if (helpWindow)
-        disconnect(helpWindow, nullptr, this, nullptr);
-    helpWindow = nullptr;
+    forgetHelpWindow(helpWindow, this);
 }

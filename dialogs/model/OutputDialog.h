@@ -42,8 +42,6 @@ public:
 
     /// The dialog's copies of the records, as far as they are transferred.
     const std::vector<OutputPoint>& records() const { return outputs_; }
-    /// For each entry of comboJoinNumber the output it stands for.
-    const std::vector<int>& joinList() const { return joinList_; }
 
     /// The libsndfile format code (WAV) of each comboBits entry; "8" keeps
     /// the signed code older files use, the sound file is written unsigned.
@@ -132,5 +130,5 @@ private:
     bool refuseSharedFileName();
 
     std::vector<OutputPoint> outputs_;
-    std::vector<int> joinList_;
+    std::vector<int> joinList_;     // for each entry of comboJoinNumber the output it stands for
 };

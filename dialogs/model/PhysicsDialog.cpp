@@ -619,9 +619,7 @@ void PhysicsDialog::slotHelp()
 
 void PhysicsDialog::slotHelpClose()
 {
-    if (helpWindow)
-        disconnect(helpWindow, nullptr, this, nullptr);
-    helpWindow = nullptr;
+    forgetHelpWindow(helpWindow, this);
 }
 
 void PhysicsDialog::load(const SimulationModel& model)

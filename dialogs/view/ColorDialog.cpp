@@ -164,9 +164,5 @@ void ColorDialog::slotHelp()
 
 void ColorDialog::slotHelpClose()
 {
-    if (helpWindow) {
-        disconnect(helpWindow, nullptr, this, nullptr);
-        disconnect(this, nullptr, helpWindow, nullptr);
-    }
-    helpWindow = nullptr;
+    forgetHelpWindow(helpWindow, this);
 }

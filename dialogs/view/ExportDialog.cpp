@@ -106,9 +106,5 @@ void ExportDialog::slotHelp()
 
 void ExportDialog::slotHelpClose()
 {
-    if (helpWindow) {
-        disconnect(helpWindow, nullptr, this, nullptr);
-        disconnect(this, nullptr, helpWindow, nullptr);
-    }
-    helpWindow = nullptr;
+    forgetHelpWindow(helpWindow, this);
 }

@@ -177,9 +177,5 @@ void MeshgridDialog::slotHelp()
 
 void MeshgridDialog::slotHelpClose()
 {
-    if (helpWindow) {
-        disconnect(helpWindow, nullptr, this, nullptr);
-        disconnect(this, nullptr, helpWindow, nullptr);
-    }
-    helpWindow = nullptr;
+    forgetHelpWindow(helpWindow, this);
 }

@@ -246,9 +246,5 @@ void MovieOptions::slotHelp()
 
 void MovieOptions::slotHelpClose()
 {
-    if (helpWindow) {
-        disconnect(helpWindow, nullptr, this, nullptr);
-        disconnect(this, nullptr, helpWindow, nullptr);
-    }
-    helpWindow = nullptr;
+    forgetHelpWindow(helpWindow, this);
 }

@@ -121,9 +121,5 @@ void StatusTimeDialog::slotHelp()
 
 void StatusTimeDialog::slotHelpClose()
 {
-    if (helpWindow) {
-        disconnect(helpWindow, nullptr, this, nullptr);
-        disconnect(this, nullptr, helpWindow, nullptr);
-    }
-    helpWindow = nullptr;
+    forgetHelpWindow(helpWindow, this);
 }

@@ -325,8 +325,8 @@ TEST(Mero3KDoc, TheModifiedStateIsClearedByResetLoadAndSaveOnly)
     const auto modify = [&doc] { doc.setModified(true); };
     const std::vector<std::pair<const char*, std::function<bool()>>> clearing = {
         {"reset", [&doc] { doc.reset(); return true; }},
-        {"saveAs", [&doc, &dir] { return doc.saveAs(QString::fromStdString(dir.file("a.m3k"))); }},
-        {"load", [&doc, &dir] { return doc.load(QString::fromStdString(dir.file("a.m3k"))); }},
+        {"saveAs", [&doc, &dir] { return doc.saveAs(path(dir, "a.m3k")); }},
+        {"load", [&doc, &dir] { return doc.load(path(dir, "a.m3k")); }},
     };
     for (const auto& [name, action] : clearing) {
         modify();
@@ -338,8 +338,8 @@ TEST(Mero3KDoc, TheModifiedStateIsClearedByResetLoadAndSaveOnly)
 
     // A failed load or save keeps the changes marked.
     modify();
-    EXPECT_FALSE(doc.load(QString::fromStdString(dir.file("missing.m3k"))));
-    EXPECT_FALSE(doc.saveAs(QString::fromStdString(dir.file("no/such/dir.m3k"))));
+    EXPECT_FALSE(doc.load(path(dir, "missing.m3k")));
+    EXPECT_FALSE(doc.saveAs(path(dir, "no/such/dir.m3k")));
     EXPECT_TRUE(doc.isModified());
 }
 
@@ -348,7 +348,7 @@ TEST(Mero3KDoc, ContentsAreTheBytesASaveWrites)
     TemporaryDirectory dir;
     Mero3KDoc doc;
     makeUnusual(doc);
-    const QString name = QString::fromStdString(dir.file("c.m3k"));
+    const QString name = path(dir, "c.m3k");
     ASSERT_TRUE(doc.saveAs(name));
     QFile file(name);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -360,9 +360,9 @@ TEST(Mero3KDoc, AFailedSaveAsKeepsTheDocumentsName)
     TemporaryDirectory dir;
     Mero3KDoc doc;
     doc.reset();
-    ASSERT_TRUE(doc.saveAs(QString::fromStdString(dir.file("kept.m3k"))));
-    EXPECT_FALSE(doc.saveAs(QString::fromStdString(dir.file("no/such/folder/new.m3k"))));
-    EXPECT_EQ(doc.fileName, QString::fromStdString(dir.file("kept.m3k")));
+    ASSERT_TRUE(doc.saveAs(path(dir, "kept.m3k")));
+    EXPECT_FALSE(doc.saveAs(path(dir, "no/such/folder/new.m3k")));
+    EXPECT_EQ(doc.fileName, path(dir, "kept.m3k"));
     EXPECT_NE(doc.lastError().text().toStdString().find("new.m3k"), std::string::npos);
 }
 

@@ -5,13 +5,10 @@
 #include "AlgorithmDialog.h"
 
 #include "ContextHelp.h"
-#include "DocumentSettings.h"
-#include "DocumentWriter.h"
-#include "HelpWindow.h"
 #include "ModalDriver.h"
+#include "ModelDialogTestSupport.h"
 #include "ModelValidation.h"
 #include "OwnSpinBox.h"
-#include "SimulationModel.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -31,15 +28,6 @@
 #include <functional>
 
 namespace {
-
-QString serialised(const DocumentSettings& settings, const SimulationModel& model)
-{
-    QString text;
-    QTextStream out(&text);
-    writeDocument(out, settings, model);
-    out.flush();
-    return text;
-}
 
 /// The model fields the dialog writes, by name, as real numbers.
 double fieldValue(const SimulationModel& model, const QString& name)
@@ -90,13 +78,6 @@ void typeInto(QWidget* field, const QString& text)
     QVERIFY(!field->hasFocus());
 }
 
-void showActive(QDialog& dialog)
-{
-    dialog.show();
-    dialog.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
-}
-
 /// Loads, shows, runs `edit`, presses OK and stores.
 void editAndAccept(AlgorithmDialog& dialog, SimulationModel& model, DocumentSettings& settings,
                    const std::function<void()>& edit)
@@ -111,20 +92,6 @@ void editAndAccept(AlgorithmDialog& dialog, SimulationModel& model, DocumentSett
     QTest::mouseClick(dialog.buttonOk, Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     dialog.store(model, settings);
-}
-
-HelpWindow* visibleHelpWindow(int* count = nullptr)
-{
-    HelpWindow* found = nullptr;
-    int n = 0;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* help = qobject_cast<HelpWindow*>(w); help && help->isVisible()) {
-            found = help;
-            ++n;
-        }
-    if (count)
-        *count = n;
-    return found;
 }
 
 } // namespace
@@ -183,13 +150,7 @@ void AlgorithmDialogTest::captionsAndTexts_data()
 
 void AlgorithmDialogTest::captionsAndTexts()
 {
-    QFETCH(QString, object);
-    QFETCH(QString, text);
-    AlgorithmDialog dialog;
-    QObject* widget = dialog.findChild<QObject*>(object);
-    QVERIFY2(widget, qPrintable(object));
-    const char* property = qobject_cast<QGroupBox*>(widget) ? "title" : "text";
-    QCOMPARE(widget->property(property).toString(), text);
+    checkCaptionRow<AlgorithmDialog>();
 }
 
 void AlgorithmDialogTest::startsWithDescribedLayout()

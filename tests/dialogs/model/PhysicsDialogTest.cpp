@@ -4,12 +4,9 @@
 #include "PhysicsDialog.h"
 
 #include "ContextHelp.h"
-#include "DocumentSettings.h"
-#include "DocumentWriter.h"
 #include "DoubleSpinBox.h"
-#include "HelpWindow.h"
 #include "ModalDriver.h"
-#include "SimulationModel.h"
+#include "ModelDialogTestSupport.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -36,15 +33,6 @@
 namespace {
 
 enum Row { RowWave = 0, RowDispersion, RowDamping1, RowDamping3, RowSize1, RowSize2 };
-
-QString serialised(const SimulationModel& model)
-{
-    QString text;
-    QTextStream out(&text);
-    writeDocument(out, DocumentSettings(), model);
-    out.flush();
-    return text;
-}
 
 /// The model fields the dialog edits, by name.
 double& realField(SimulationModel& model, const QString& name)
@@ -136,33 +124,15 @@ void chooseSide(PhysicsDialog& dialog, int side)
 void editAndAccept(PhysicsDialog& dialog, SimulationModel& model, const std::function<void()>& edit)
 {
     dialog.load(model);
-    dialog.show();
-    dialog.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    showActive(dialog);
+    if (QTest::currentTestFailed())
+        return;
     edit();
     if (QTest::currentTestFailed())
         return;
     QTest::mouseClick(dialog.buttonOk, Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     dialog.store(model);
-}
-
-HelpWindow* openHelpWindow()
-{
-    HelpWindow* found = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* help = qobject_cast<HelpWindow*>(w); help && help->isVisible())
-            found = help;
-    return found;
-}
-
-int openHelpWindows()
-{
-    int count = 0;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<HelpWindow*>(w) && w->isVisible())
-            ++count;
-    return count;
 }
 
 } // namespace
@@ -247,13 +217,7 @@ void PhysicsDialogTest::captionsAndTexts_data()
 
 void PhysicsDialogTest::captionsAndTexts()
 {
-    QFETCH(QString, object);
-    QFETCH(QString, text);
-    PhysicsDialog dialog;
-    QObject* widget = dialog.findChild<QObject*>(object);
-    QVERIFY2(widget, qPrintable(object));
-    const char* property = qobject_cast<QGroupBox*>(widget) ? "title" : "text";
-    QCOMPARE(widget->property(property).toString(), text);
+    checkCaptionRow<PhysicsDialog>();
 }
 
 void PhysicsDialogTest::startsWithDescribedLayout()
@@ -1066,9 +1030,9 @@ void PhysicsDialogTest::helpOpensHandbookAtAnchor()
 
     PhysicsDialog dialog;
     dialog.show();
-    QCOMPARE(openHelpWindows(), 0);
+    QCOMPARE(visibleHelpWindows(), 0);
     QTest::mouseClick(dialog.buttonHelp, Qt::LeftButton);
-    HelpWindow* help = openHelpWindow();
+    HelpWindow* help = visibleHelpWindow();
     QVERIFY(help);
     QCOMPARE(help->objectName(), QStringLiteral("help viewer"));
     QVERIFY(!help->parentWidget());
@@ -1080,8 +1044,8 @@ void PhysicsDialogTest::helpOpensHandbookAtAnchor()
 
     // A second click raises the same window.
     QTest::mouseClick(dialog.buttonHelp, Qt::LeftButton);
-    QCOMPARE(openHelpWindows(), 1);
-    QCOMPARE(openHelpWindow(), help);
+    QCOMPARE(visibleHelpWindows(), 1);
+    QCOMPARE(visibleHelpWindow(), help);
 
     // Once closed, the next click opens a new one.
     QPointer<HelpWindow> closed = help;
@@ -1089,14 +1053,14 @@ void PhysicsDialogTest::helpOpensHandbookAtAnchor()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!closed);
     QTest::mouseClick(dialog.buttonHelp, Qt::LeftButton);
-    QCOMPARE(openHelpWindows(), 1);
-    HelpWindow* second = openHelpWindow();
+    QCOMPARE(visibleHelpWindows(), 1);
+    HelpWindow* second = visibleHelpWindow();
     QVERIFY(second);
     QCOMPARE(second->browser()->source().fragment(), QStringLiteral("ss1"));
 
     // The help window outlives the dialog.
     dialog.close();
-    QCOMPARE(openHelpWindows(), 1);
+    QCOMPARE(visibleHelpWindows(), 1);
     second->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

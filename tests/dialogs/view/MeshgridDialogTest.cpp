@@ -337,22 +337,15 @@ void MeshgridDialogTest::cancelChangesNothing()
 {
     DocumentSettings settings;
     SimulationModel model;
-    const QByteArray before = savedDocument(settings, model);
     MeshgridDialog dialog;
     dialog.load(settings, model);
-    const int result = execDriven(dialog, [](QDialog* d) {
-        auto* grid = static_cast<MeshgridDialog*>(d);
-        grid->spinResolution->setValue(300);
-        grid->editAmplification->setText(QStringLiteral("7"));
-        grid->slider1->setValue(200);
-        grid->checkBox1->click();
-        grid->radioLines->click();
-        grid->buttonCancel->click();
+    checkCancelKeepsDocument<MeshgridDialog>(dialog, settings, model, [](MeshgridDialog& grid) {
+        grid.spinResolution->setValue(300);
+        grid.editAmplification->setText(QStringLiteral("7"));
+        grid.slider1->setValue(200);
+        grid.checkBox1->click();
+        grid.radioLines->click();
     });
-    QCOMPARE(result, int(QDialog::Rejected));
-    if (result == QDialog::Accepted)
-        dialog.store(settings, model);
-    QCOMPARE(savedDocument(settings, model), before);
     QCOMPARE(model.amplification, 1.0);
 }
 

@@ -58,13 +58,24 @@ inline int execPressingOk(QDialog& dialog)
     return execDriven(dialog, [](QDialog* d) { d->findChild<QPushButton*>("buttonOk")->click(); });
 }
 
-/// Runs `dialog`, loaded from `settings`, as the view's command does while
-/// `edit` changes it and Cancel ends it: it is rejected, and the document
-/// saved afterwards is the one saved before.
+/// Stores `dialog` as the view's command does: into `settings`, and into
+/// `model` as well for a dialog that edits it (the mesh grid's amplification).
 template <typename Dialog>
-void checkCancelKeepsDocument(Dialog& dialog, DocumentSettings& settings, std::function<void(Dialog&)> edit)
+void storeDialog(Dialog& dialog, DocumentSettings& settings, SimulationModel& model)
 {
-    SimulationModel model;
+    if constexpr (requires { dialog.store(settings, model); })
+        dialog.store(settings, model);
+    else
+        dialog.store(settings);
+}
+
+/// Runs `dialog`, loaded from `settings` and `model`, as the view's command
+/// does while `edit` changes it and Cancel ends it: it is rejected, and the
+/// document saved afterwards is the one saved before.
+template <typename Dialog>
+void checkCancelKeepsDocument(Dialog& dialog, DocumentSettings& settings, SimulationModel& model,
+                              std::function<void(Dialog&)> edit)
+{
     const QByteArray before = savedDocument(settings, model);
     const int result = execDriven(dialog, [edit](QDialog* d) {
         auto* edited = static_cast<Dialog*>(d);
@@ -73,8 +84,16 @@ void checkCancelKeepsDocument(Dialog& dialog, DocumentSettings& settings, std::f
     });
     QCOMPARE(result, int(QDialog::Rejected));
     if (result == QDialog::Accepted)
-        dialog.store(settings);
+        storeDialog(dialog, settings, model);
     QCOMPARE(savedDocument(settings, model), before);
+}
+
+/// The same for a dialog that edits only the settings.
+template <typename Dialog>
+void checkCancelKeepsDocument(Dialog& dialog, DocumentSettings& settings, std::function<void(Dialog&)> edit)
+{
+    SimulationModel model;
+    checkCancelKeepsDocument(dialog, settings, model, edit);
 }
 
 /// A `Dialog` loaded from `settings` and accepted without an edit stores

@@ -79,7 +79,8 @@ RenderResult renderModel(const SimulationModel& edited, const RenderSettings& se
     const int outputsInUse = run.outputsInUse();
     for (int o = 0; o < outputsInUse; ++o) {
         const OutputPoint& output = running.outputs[static_cast<size_t>(o)];
-        if (output.destination == OutputDestination::kOwnFile
+        // An own-file output without channels writes no file.
+        if (output.writesOwnFile()
             && std::find(result.files.begin(), result.files.end(), output.fileName) == result.files.end())
             result.files.push_back(output.fileName);
     }

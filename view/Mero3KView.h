@@ -39,6 +39,7 @@ public:
 
     /// The status-bar label; the status bar owns it once it is put there.
     QPointer<QLabel> labelTime;
+    int frameInTick = 0;
     int framesPerTick = 1;
     int runState = Stopped;
     bool blank = false;

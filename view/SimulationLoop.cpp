@@ -116,6 +116,7 @@ void Mero3KView::slotPlay()
     }
     if (startSimulationTimer() != 0)
         return;
+    frameInTick = 0;
     framesPerTick = settingsFramesPerTick();
     imageCounter = 0;
     update();
@@ -174,6 +175,7 @@ void Mero3KView::slotRecord()
         update();
         return;
     }
+    frameInTick = 0;
     framesPerTick = settingsFramesPerTick();
     if (startSimulationTimer() != 0)
         return;
@@ -193,7 +195,9 @@ void Mero3KView::timerEvent(QTimerEvent* event)
 
     // Steps go through the run in one block; the frame limit is checked
     // against the exact sample counter the block leaves.
+    frameInTick = 0;
     run_->advance(framesPerTick);
+    frameInTick = framesPerTick;
     if (frameLimit != 0 && runningModel->sampleCounter >= frameLimit && parentWidget()) {
         QWidget* top = window();
         if (top->isVisible()) {

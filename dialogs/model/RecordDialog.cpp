@@ -74,7 +74,7 @@ void RecordDialog::createWidgets(const Names& names)
     recordCombo_->lineEdit()->installEventFilter(this);
     connect(pixmapSystem, &OwnLabel::signalClicked, this, &RecordDialog::slotSetExcitationPoint);
     for (QLineEdit* field : {lineEdit8, yField_, radiusField_, phaseField_})
-        connect(field, &QLineEdit::textChanged, this, &RecordDialog::slotShowExcitationPoint);
+        connect(field, &QLineEdit::textChanged, this, qOverload<>(&RecordDialog::slotShowExcitationPoint));
 }
 
 void RecordDialog::createPointPage(const Names& names)
@@ -262,12 +262,18 @@ void RecordDialog::showPosition(double* x, double* y, double* radius, double* ph
 void RecordDialog::slotChangeCoordinateSystem(int n)
 {
     picker_->setSystem(n + 1);
-    slotShowExcitationPoint();
+    slotShowExcitationPoint(true);
 }
 
 void RecordDialog::slotShowExcitationPoint()
 {
-    picker_->readFields();
+    slotShowExcitationPoint(true);
+}
+
+void RecordDialog::slotShowExcitationPoint(bool getValues)
+{
+    if (getValues)
+        picker_->readFields();
     picker_->placeMarker();
 }
 

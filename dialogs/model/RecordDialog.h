@@ -68,9 +68,10 @@ public slots:
     /// Takes a typed number of records in use (held to the fewest the dialog
     /// allows … capacity); anything but a base-10 integer is ignored.
     void slotSetNerr(const QString& s);
-    /// Writes the coordinate fields the user changed into the record, then
-    /// places the marker.
     void slotShowExcitationPoint();
+    /// Places the marker; with `getValues` first writes the coordinate
+    /// fields the user changed into the record.
+    void slotShowExcitationPoint(bool getValues);
     /// OK: a count still being typed takes effect before the dialog closes,
     /// if the subclass lets it close.
     void accept() override;

@@ -46,8 +46,11 @@ void setDialogButtonTexts(QDialog* dialog, const DialogButtons& row)
 
 void forgetHelpWindow(QPointer<HelpWindow>& window, QObject* owner)
 {
-    if (window)
+    // Everything between the two goes, in both directions.
+    if (window) {
         QObject::disconnect(window, nullptr, owner, nullptr);
+        QObject::disconnect(owner, nullptr, window, nullptr);
+    }
     window = nullptr;
 }
 

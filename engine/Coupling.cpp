@@ -5,6 +5,7 @@
 #include "BesselTables.h"
 #include "ModelCodes.h"
 #include "SimulationModel.h"
+#include "StepEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,19 @@ ImpulseInvariant impulseInvariant(const Harmonic& h, double T)
     const double decay = std::exp(h.sigma * T);
     const double cosine = std::cos(h.omega * T);
     return {2.0 * decay * cosine, -std::exp(2.0 * h.sigma * T), -decay * cosine};
+}
+
+struct Bilinear {
+    double a1;
+    double a2;
+    double c; // the input's factor
+};
+
+Bilinear bilinear(const Harmonic& h, double T)
+{
+    const double poles = T * T * (h.sigma * h.sigma + h.omega * h.omega);
+    const double c = 1.0 / (4.0 - 4.0 * h.sigma * T + poles);
+    return {(8.0 - 2.0 * poles) * c, -(4.0 + 4.0 * h.sigma * T + poles) * c, c};
 }
 
 bool hasSource(const Excitation& e)
@@ -198,11 +212,7 @@ void SimulationModel::initRectangularBilinear()
         const size_t h = static_cast<size_t>(i);
         const Harmonic& harmonic = harmonics[h];
         const double W = harmonic.weight;
-        const double sigma = harmonic.sigma;
-        const double poles = T * T * (sigma * sigma + harmonic.omega * harmonic.omega);
-        const double c = 1.0 / (4.0 - 4.0 * sigma * T + poles);
-        const double a1 = (8.0 - 2.0 * poles) * c;
-        const double a2 = -(4.0 + 4.0 * sigma * T + poles) * c;
+        const auto [a1, a2, c] = bilinear(harmonic, T);
         state[h] = 0.0;
         previousState[h] = 0.0;
 
@@ -357,4 +367,60 @@ int SimulationModel::setUpCircularOutputs()
     }
     outputBlockStart = start;
     return 0;
+}
+
+void SimulationModel::updateWallDamping()
+{
+    const int count = std::min(harmonicCount, static_cast<int>(harmonics.size()));
+    const int resonators = resonatorCount();
+    if (count <= 0 || resonators < count)
+        return;
+    const bool rectangular = shape == RoomShape::kRectangle || shape == RoomShape::kTriangle;
+    if (!rectangular && shape != RoomShape::kCircle)
+        return;
+    // Only the decays change: the weights, the excitation scale and the
+    // silence of the harmonics that did not oscillate stay as the run began.
+    for (int i = 0; i < count; ++i) {
+        Harmonic& h = harmonics[static_cast<size_t>(i)];
+        if (h.weight == 0.0)
+            continue;
+        // The same expressions as the frequencies of a new run, so that the
+        // decays equal those a run started with these walls would have.
+        double d = -1.0;
+        double s = 0.0;
+        if (rectangular) {
+            const double kx = h.n * kPi / sizeX;
+            const double ky = h.m * kPi / sizeY;
+            const double k2 = kx * kx + ky * ky;
+            s = damping1 + damping3 * k2 + wallDamping(h, k2);
+            d = 4.0 * wave * k2 + 4.0 * dispersion * k2 * k2 - s * s;
+        } else if (h.m >= 0 && h.m < besselTableSize && h.n >= 0 && h.n < besselTableSize) {
+            const double k = besselZeros[h.m][h.n] / radius;
+            s = damping1 + damping3 * k * k + wallDamping(h, k * k);
+            d = (dispersion * k * k + wave) * k * k * 4.0 - s * s;
+        }
+        if (d >= 0.0) {
+            h.omega = std::sqrt(d) / 2.0;
+            h.sigma = -s / 2.0;
+        }
+    }
+    // A circle's rings and its ring-free block repeat the harmonics' order.
+    const bool bilinearBank = shape == RoomShape::kRectangle && discretization != Discretization::kImpulseInvariant;
+    for (int r = 0; r < resonators; ++r) {
+        const size_t i = static_cast<size_t>(r);
+        const Harmonic& h = harmonics[static_cast<size_t>(r % count)];
+        if (bilinearBank) {
+            const Bilinear b = bilinear(h, samplePeriod);
+            coefA1[i] = b.a1;
+            coefA2[i] = b.a2;
+            coefB[i] = b.c;
+        } else {
+            const ImpulseInvariant c = impulseInvariant(h, samplePeriod);
+            coefA1[i] = c.a1;
+            coefA2[i] = c.a2;
+            coefB[i] = c.b;
+        }
+    }
+    if (stepEngine)
+        stepEngine->refreshCoefficients(*this);
 }

@@ -4,6 +4,7 @@
 #include "Diagnostics.h"
 #include "ModelCodes.h"
 #include "SimulationModel.h"
+#include "WallAbsorption.h"
 
 #include <algorithm>
 #include <cmath>
@@ -280,6 +281,15 @@ int SimulationModel::computeHarmonics()
     return 0;
 }
 
+double SimulationModel::wallDamping(const Harmonic& harmonic, double k2) const
+{
+    if (wallModel != WallModel::kAbsorption)
+        return 0.0;
+    // Bands are chosen by the harmonic's frequency without any damping.
+    const double frequency = std::sqrt(std::max(wave * k2 + dispersion * k2 * k2, 0.0)) / kTwoPi;
+    return wallabsorption::harmonicDamping(*this, harmonic, frequency);
+}
+
 void SimulationModel::computeRectangularFrequencies(int count, Harmonic* list)
 {
     lowestFrequency = unreached;
@@ -287,15 +297,14 @@ void SimulationModel::computeRectangularFrequencies(int count, Harmonic* list)
     weightSum = 0.0;
     double lowest = unreached;
     double highest = 0.0;
-    const FrequencyTest test{wave, dispersion, damping1, damping3};
 
     for (int i = 0; i < count; ++i) {
         Harmonic& h = list[i];
         const double kx = h.n * kPi / sizeX;
         const double ky = h.m * kPi / sizeY;
         const double k2 = kx * kx + ky * ky;
-        const double s = damping1 + damping3 * k2;
-        const double d = test(k2);
+        const double s = damping1 + damping3 * k2 + wallDamping(h, k2);
+        const double d = 4.0 * wave * k2 + 4.0 * dispersion * k2 * k2 - s * s;
         if (d >= 0.0) {
             h.omega = std::sqrt(d) / 2.0;
             h.sigma = -s / 2.0;
@@ -327,7 +336,7 @@ void SimulationModel::computeCircularFrequencies(int count, Harmonic* list)
     for (int i = 0; i < count; ++i) {
         Harmonic& h = list[i];
         const double k = besselZeros[h.m][h.n] / radius;
-        const double s = damping1 + damping3 * k * k;
+        const double s = damping1 + damping3 * k * k + wallDamping(h, k * k);
         const double d = (dispersion * k * k + wave) * k * k * 4.0 - s * s;
         // A harmonic that does not oscillate is kept silent, as the rectangle does.
         if (!(d > 0.0)) {

@@ -18,6 +18,15 @@ constexpr int kImpulseInvariant = 1;
 constexpr int kBilinear = 2;
 } // namespace Discretization
 
+/// `SimulationModel::wallModel`: how the walls take energy out of the room.
+namespace WallModel {
+/// Reflection factors fed back from the field on the walls (every document
+/// written before absorption coefficients existed means this).
+constexpr int kReflection = 0;
+/// Absorption coefficients acting as extra decay of each harmonic.
+constexpr int kAbsorption = 1;
+} // namespace WallModel
+
 /// `SimulationModel::harmonicsChoice`: which harmonics a run takes.
 namespace HarmonicsChoice {
 constexpr int kByFrequency = 0;

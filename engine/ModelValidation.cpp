@@ -146,8 +146,34 @@ std::string algorithmProblem(const SimulationModel& m)
     return {};
 }
 
+std::string absorptionProblem(const SimulationModel& m)
+{
+    const struct {
+        const WallAbsorption& wall;
+        const char* element;
+    } walls[] = {{m.absorptionLeft, "left"}, {m.absorptionRight, "right"}, {m.absorptionTop, "top"},
+                 {m.absorptionBottom, "bottom"}, {m.absorptionHypotenuse, "hypotenuse"}, {m.absorptionRim, "rim"}};
+    // At α = 1 the wall's admittance is infinite; beyond 0.95 the first-order
+    // decay no longer describes the room.
+    for (const auto& w : walls) {
+        for (int b = 0; b < (w.wall.banded ? WallAbsorption::kBands : 1); ++b) {
+            const double alpha = w.wall.alpha[static_cast<size_t>(b)];
+            if (!(alpha >= 0.0 && alpha <= WallAbsorption::kMaxAlpha))
+                return std::string("The absorption coefficient model/boundary/absorption/") + w.element
+                    + " must lie in 0 to 0.95" + is(alpha);
+        }
+    }
+    return {};
+}
+
 std::string boundaryProblem(const SimulationModel& m)
 {
+    if (m.wallModel != WallModel::kReflection && m.wallModel != WallModel::kAbsorption)
+        return "The wall model (model/boundary/wallmodel) must be 0 (reflection factors) or 1 (absorption "
+               "coefficients)"
+            + is(m.wallModel);
+    if (m.wallModel == WallModel::kAbsorption)
+        return absorptionProblem(m);
     if (m.shape == RoomShape::kCircle)
         return {}; // a circle has no reflecting walls
     // Beyond 1 a wall feeds energy back and the field grows without bound.

@@ -55,9 +55,18 @@ void SimulationModel::prepareWallArrays()
     std::fill(wallCoefBottom.begin(), wallCoefBottom.end(), 0.0);
 }
 
+SimulationModel::ReflectionFactors SimulationModel::reflectionFactors() const
+{
+    // Absorbing walls act through the decay of each harmonic: no wall feeds back.
+    if (wallModel != WallModel::kReflection)
+        return {1.0, 1.0, 1.0, 1.0};
+    return {reflectionLeft, reflectionRight, reflectionTop, reflectionBottom};
+}
+
 void SimulationModel::computeWallCouplingImpulseInvariant()
 {
     prepareWallArrays();
+    const auto [reflectionLeft, reflectionRight, reflectionTop, reflectionBottom] = reflectionFactors();
     const int X = wallOrdersX;
     const int Y = wallOrdersY;
     for (int m = 0; m < Y; ++m) {
@@ -74,6 +83,7 @@ void SimulationModel::computeWallCouplingImpulseInvariant()
 void SimulationModel::computeWallCouplingBilinear()
 {
     prepareWallArrays();
+    const auto [reflectionLeft, reflectionRight, reflectionTop, reflectionBottom] = reflectionFactors();
     const int X = wallOrdersX;
     const int Y = wallOrdersY;
     // First count the harmonics touching each wall order (weighted by 2·adjust).

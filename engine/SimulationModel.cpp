@@ -138,6 +138,13 @@ int SimulationModel::copyFrom(const SimulationModel& source)
     reflectionTop = source.reflectionTop;
     reflectionBottom = source.reflectionBottom;
     adjust = source.adjust;
+    wallModel = source.wallModel;
+    absorptionLeft = source.absorptionLeft;
+    absorptionRight = source.absorptionRight;
+    absorptionTop = source.absorptionTop;
+    absorptionBottom = source.absorptionBottom;
+    absorptionHypotenuse = source.absorptionHypotenuse;
+    absorptionRim = source.absorptionRim;
 
     orderLimitX = 1000;
     orderLimitY = 1000;

@@ -7,6 +7,7 @@
 #include "ModelCodes.h"
 #include "OutputPoint.h"
 #include "SynthesisTables.h"
+#include "WallAbsorption.h"
 #include "WallFeeds.h"
 
 #include <memory>
@@ -66,6 +67,9 @@ public:
     void computeRectangularFrequencies(int count, Harmonic* list);
     /// Frequencies, decays and weights of circular harmonics.
     void computeCircularFrequencies(int count, Harmonic* list);
+    /// What absorbing walls add to the damping term s of a harmonic whose
+    /// squared wave number is `k2` (1/s); 0 with reflection factors.
+    double wallDamping(const Harmonic& harmonic, double k2) const;
 
     /// Wall coupling factors from the current harmonics and reflection factors;
     /// callable during a run.
@@ -76,6 +80,11 @@ public:
     /// a rectangle by `discretization`). Resonators keep their state. Does
     /// nothing for a circle or before the first prepare; allocates nothing.
     void updateWallCoupling();
+    /// After the absorption coefficients changed during a run: the decays of
+    /// the harmonics and the coefficients of the resonators again, by the
+    /// rule prepare used. Resonators keep their state. Does nothing before
+    /// the first prepare.
+    void updateWallDamping();
 
     /// Per-shape initialisers: coefficients, initial state and weights.
     void initRectangularImpulseInvariant();
@@ -129,6 +138,16 @@ public:
     double reflectionTop = 1.0;      // wall x2 = 0
     double reflectionBottom = 1.0;   // wall x2 = sizeY
     double adjust = 0.5;             // bilinear wall coupling parameter
+    /// WallModel: reflection factors fed back from the walls, or absorption
+    /// coefficients as extra decay of each harmonic (the reflection factors
+    /// are then not used, nor the absorption coefficients otherwise).
+    int wallModel = WallModel::kReflection;
+    WallAbsorption absorptionLeft;       // wall x1 = 0 (a leg of the triangle)
+    WallAbsorption absorptionRight;      // wall x1 = sizeX
+    WallAbsorption absorptionTop;        // wall x2 = 0
+    WallAbsorption absorptionBottom;     // wall x2 = sizeY (a leg of the triangle)
+    WallAbsorption absorptionHypotenuse; // the triangle's wall x1/sizeX = x2/sizeY
+    WallAbsorption absorptionRim;        // the circle's wall
     int orderLimitX = 1000;
     int orderLimitY = 1000;
     int meshVertexCount = 1;
@@ -207,6 +226,11 @@ private:
     // The arrays the fast step works on, with the reason when it cannot.
     StepArrays stepArrays();
     bool wallArraysReady() const;
+    struct ReflectionFactors {
+        double left, right, top, bottom;
+    };
+    // The factors the wall coupling runs with: all 1 for absorbing walls.
+    ReflectionFactors reflectionFactors() const;
     void prepareWallArrays();
     // The wall coupling a rectangle or triangle runs with (prepare's rule).
     void computeWallCoupling();

@@ -254,6 +254,37 @@ bool StepEngine::usable(const SimulationModel& model)
     return false;
 }
 
+void StepEngine::refreshCoefficients(const SimulationModel& model)
+{
+    if (!ready_ || !matches(model))
+        return;
+    // The ring-free bank of a circle advances copies of the first N.
+    if (!ringA1_.empty()) {
+        const auto n = static_cast<std::ptrdiff_t>(ringA1_.size());
+        std::copy_n(model.coefA1.begin(), n, ringA1_.begin());
+        std::copy_n(model.coefA2.begin(), n, ringA2_.begin());
+        std::copy_n(model.coefB.begin(), n, ringB_.begin());
+    }
+    // The wall pass keeps its coefficients in its own order.
+    const size_t ordered = order_.size();
+    if (ordered > 0 && wallA1_.data() && wallA2_.data()) {
+        bool sharedA2 = true;
+        for (size_t i = 0; i < ordered; ++i) {
+            const int h = order_[i];
+            if (h < 0)
+                continue;
+            wallA1_[i] = model.coefA1[static_cast<size_t>(h)];
+            wallA2_[i] = model.coefA2[static_cast<size_t>(h)];
+            sharedA2 = sharedA2 && model.coefA2[static_cast<size_t>(h)] == model.coefA2[0];
+        }
+        if (!model.coefA2.empty()) {
+            rowTask_.a2 = sharedA2 ? nullptr : wallA2_.data();
+            rowTask_.a2Value = model.coefA2[0];
+        }
+    }
+    wallCopyHeld_ = false;
+}
+
 bool StepEngine::matches(const SimulationModel& model) const
 {
     if (!ready_ || model_ != &model || model.shape != shape_ || model.resonatorCount() != resonators_

@@ -41,6 +41,10 @@ public:
     /// has not since build, a diagnostic line says the reference step runs.
     bool usable(const SimulationModel& model);
 
+    /// Takes over the model's resonator coefficients after they changed
+    /// during a run (the bank's state stays).
+    void refreshCoefficients(const SimulationModel& model);
+
     void step(SimulationModel& model, const double* inputs);
     void stepBlock(SimulationModel& model, const double* inputs, const unsigned char* delivering, int frames);
 

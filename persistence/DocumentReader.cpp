@@ -30,7 +30,7 @@ constexpr const char* kTagNames[] = {
     "view", "lines", "format", "thickness", "background", "perspective", "flat", "allframes",
     "angle", "z", "magnification", "marker", "height", "pipe", "time", "unit", "toolbar",
     "statusbar", "movie", "quality", "resize", "bpp", "exportfile", "plotting", "comments",
-    "printer", "landscape", "triangular",
+    "printer", "landscape", "triangular", "wallmodel", "absorption", "hypotenuse", "rim",
 };
 constexpr quint8 kUnknownTag = 0;
 constexpr quint8 kRootTag = 1;
@@ -114,6 +114,24 @@ bool selectRecord(DocumentReader& r, QStringView text, int& current, int records
         return r.refuse(tr("%1 number %2 is outside 0 to %3")
                             .arg(tr(what)).arg(index).arg(records - 1));
     current = index;
+    return true;
+}
+
+// A coefficient outside 0 to 0.95 is no material: the file is refused there.
+template <auto Member>
+bool toAbsorption(DocumentReader& r, QStringView text)
+{
+    WallAbsorption read;
+    if (!readAbsorption(text, read)) {
+        r.unusable(text);
+        return true;
+    }
+    for (int b = 0; b < (read.banded ? WallAbsorption::kBands : 1); ++b) {
+        const double alpha = read.alpha[static_cast<size_t>(b)];
+        if (!(alpha >= 0.0 && alpha <= WallAbsorption::kMaxAlpha))
+            return r.refuse(tr("The absorption coefficient %1 is outside 0 to 0.95").arg(alpha));
+    }
+    r.model.*Member = read;
     return true;
 }
 
@@ -226,6 +244,23 @@ const QHash<QString, Rule>& leafRules()
         {"model/boundary/top", {toModel<readDouble, &M::reflectionTop>}},
         {"model/boundary/bottom", {toModel<readDouble, &M::reflectionBottom>}},
         {"model/boundary/adjust", {toModel<readDouble, &M::adjust>}},
+        {"model/boundary/wallmodel", {[](DocumentReader& r, QStringView t) {
+             int wallModel = 0;
+             if (!readInt(t, wallModel))
+                 r.unusable(t);
+             else if (wallModel != WallModel::kReflection && wallModel != WallModel::kAbsorption)
+                 return r.refuse(tr("The wall model %1 is neither 0 (reflection factors) nor 1 (absorption coefficients)")
+                                     .arg(wallModel));
+             else
+                 r.model.wallModel = wallModel;
+             return true;
+         }}},
+        {"model/boundary/absorption/left", {toAbsorption<&M::absorptionLeft>}},
+        {"model/boundary/absorption/right", {toAbsorption<&M::absorptionRight>}},
+        {"model/boundary/absorption/top", {toAbsorption<&M::absorptionTop>}},
+        {"model/boundary/absorption/bottom", {toAbsorption<&M::absorptionBottom>}},
+        {"model/boundary/absorption/hypotenuse", {toAbsorption<&M::absorptionHypotenuse>}},
+        {"model/boundary/absorption/rim", {toAbsorption<&M::absorptionRim>}},
 
         {"model/excitation/number", {[](DocumentReader& r, QStringView t) {
              return selectRecord(r, t, r.currentExcitation, static_cast<int>(r.model.excitations.size()),
@@ -296,7 +331,7 @@ bool isContainer(const QString& path)
         "general", "net", "model", "view", "movie", "exportfile", "printer",
         "general/bufflength",
         "model/physics", "model/physics/size", "model/algorithm", "model/algorithm/harmonics",
-        "model/boundary",
+        "model/boundary", "model/boundary/absorption",
         "model/excitation", "model/excitation/general", "model/excitation/type",
         "model/excitation/impulse", "model/excitation/generator", "model/excitation/file",
         "model/excitation/point",

@@ -1,8 +1,10 @@
 #include "DocumentValues.h"
 
 #include "SimulationModel.h"
+#include "WallAbsorption.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <algorithm>
 #include <charconv>
@@ -96,6 +98,34 @@ bool readDouble(QStringView text, double& destination)
     if (!ok || !std::isfinite(value))
         return false;
     destination = value;
+    return true;
+}
+
+QString formatAbsorption(const WallAbsorption& absorption)
+{
+    if (!absorption.banded)
+        return formatReal(absorption.alpha[0]);
+    QStringList bands;
+    for (const double alpha : absorption.alpha)
+        bands.append(formatReal(alpha));
+    return bands.join(u' ');
+}
+
+bool readAbsorption(QStringView text, WallAbsorption& destination)
+{
+    // Any run of blanks, tabs or line breaks separates the bands.
+    const QStringList values = text.toString().simplified().split(u' ', Qt::SkipEmptyParts);
+    if (values.size() != 1 && values.size() != WallAbsorption::kBands)
+        return false;
+    WallAbsorption read;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (!readDouble(values[i], read.alpha[static_cast<size_t>(i)]))
+            return false;
+    }
+    read.banded = values.size() == WallAbsorption::kBands;
+    if (!read.banded)
+        read.setUniform(read.alpha[0]);
+    destination = read;
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 class OutputPoint;
 class SimulationModel;
+struct WallAbsorption;
 
 /// The value forms of document files: how each is written and how its text
 /// is read back. The readers leave the destination unchanged when the text
@@ -25,6 +26,9 @@ QString escapeText(const QString& text);
 /// the first entry always.
 QString formatChannelList(const OutputPoint& output);
 
+/// One number, or the six octave bands' numbers separated by spaces.
+QString formatAbsorption(const WallAbsorption& absorption);
+
 /// Exactly "true" or "1", "false" or "0".
 bool readBool(QStringView text, bool& destination);
 /// A signed decimal integer within 32 bits.
@@ -33,6 +37,9 @@ bool readInt(QStringView text, int& destination);
 bool readUInt(QStringView text, quint32& destination);
 /// A finite decimal real in any usual notation.
 bool readDouble(QStringView text, double& destination);
+/// One finite real (the same α at every frequency) or six separated by
+/// blanks (one per octave band); the range is not examined.
+bool readAbsorption(QStringView text, WallAbsorption& destination);
 /// "quadratic" 1, "circular" 2, "triangular" 3, otherwise an integer.
 bool readRoomForm(QStringView text, int& destination);
 /// Comma-separated entries into `channels`, as many as the channel count

@@ -203,6 +203,22 @@ void writeModel(QTextStream& out, const SimulationModel& m)
     w.real(2, "top", m.reflectionTop);
     w.real(2, "bottom", m.reflectionBottom);
     w.real(2, "adjust", m.adjust);
+    // Documents of reflecting walls stay as they always were.
+    const WallAbsorption* absorbing[] = {&m.absorptionLeft, &m.absorptionRight, &m.absorptionTop,
+                                         &m.absorptionBottom, &m.absorptionHypotenuse, &m.absorptionRim};
+    const bool anyAbsorption = std::any_of(std::begin(absorbing), std::end(absorbing),
+                                           [](const WallAbsorption* wall) { return !wall->rigid(); });
+    if (m.wallModel != WallModel::kReflection || anyAbsorption) {
+        w.integer(2, "wallmodel", m.wallModel);
+        w.open(2, "absorption");
+        w.leaf(3, "left", DocumentValues::formatAbsorption(m.absorptionLeft));
+        w.leaf(3, "right", DocumentValues::formatAbsorption(m.absorptionRight));
+        w.leaf(3, "top", DocumentValues::formatAbsorption(m.absorptionTop));
+        w.leaf(3, "bottom", DocumentValues::formatAbsorption(m.absorptionBottom));
+        w.leaf(3, "hypotenuse", DocumentValues::formatAbsorption(m.absorptionHypotenuse));
+        w.leaf(3, "rim", DocumentValues::formatAbsorption(m.absorptionRim));
+        w.close(2, "absorption");
+    }
     w.close(1, "boundary");
 
     w.close(0, "model");

@@ -108,6 +108,21 @@ const Rule rules[] = {
     {"reflection not a number", [](SimulationModel& m) { m.reflectionTop = nan; }, "model/boundary/top"},
     {"reflections at the ends", [](SimulationModel& m) { m.reflectionLeft = -1.0; m.reflectionRight = 0.0; }, nullptr},
     {"circle ignores the walls", [](SimulationModel& m) { m.shape = 2; m.reflectionRight = 5.0; }, nullptr},
+    {"wall model 2", [](SimulationModel& m) { m.wallModel = 2; }, "model/boundary/wallmodel"},
+    {"absorption above 0.95", [](SimulationModel& m) { m.wallModel = 1; m.absorptionTop.setUniform(0.951); },
+     "model/boundary/absorption/top"},
+    {"absorption band below 0", [](SimulationModel& m) {
+         m.wallModel = 1; m.absorptionRim.banded = true; m.absorptionRim.alpha[4] = -0.01;
+     }, "model/boundary/absorption/rim"},
+    {"absorption not a number", [](SimulationModel& m) { m.wallModel = 1; m.absorptionLeft.setUniform(nan); },
+     "model/boundary/absorption/left"},
+    {"absorption at the ends", [](SimulationModel& m) {
+         m.wallModel = 1; m.absorptionLeft.setUniform(0.95); m.absorptionRight.setUniform(0.0);
+     }, nullptr},
+    {"absorbing walls leave the reflection factors alone", [](SimulationModel& m) {
+         m.wallModel = 1; m.reflectionLeft = 7.0;
+     }, nullptr},
+    {"reflecting walls leave the absorption alone", [](SimulationModel& m) { m.absorptionLeft.setUniform(3.0); }, nullptr},
     {"negative adjustment, bilinear", [](SimulationModel& m) { m.discretization = 2; m.adjust = -0.1; },
      "model/boundary/adjust"},
     {"negative adjustment, impulse-invariant", [](SimulationModel& m) { m.adjust = -0.1; }, nullptr},

@@ -2,6 +2,7 @@
 #include "DocumentSettings.h"
 #include "DocumentValues.h"
 #include "DocumentWriter.h"
+#include "ModelCodes.h"
 #include "SimulationModel.h"
 
 #include <QBuffer>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <tuple>
 #include <vector>
@@ -365,4 +367,78 @@ TEST(DocumentReader, AWrittenDocumentReadsBackWithoutWarnings)
     ASSERT_TRUE(reader.parse(buffer));
     for (const DocumentWarning& w : reader.warnings())
         ADD_FAILURE() << w.line << ":" << w.column << " " << w.path.toStdString() << " " << w.reason.toStdString();
+}
+
+TEST(DocumentReader, WallModelAndAbsorptionCoefficients)
+{
+    const auto boundary = [](const char* body) {
+        return QByteArray("<mero3k>\n<model>\n<boundary>\n") + body + "\n</boundary>\n</model>\n</mero3k>\n";
+    };
+    run({
+        {"one coefficient for every band", boundary("<wallmodel>1</wallmodel><absorption><left>0.3</left><rim>0.95</rim></absorption>"), true,
+         [](auto&, auto& m) {
+             EXPECT_EQ(m.wallModel, 1);
+             EXPECT_FALSE(m.absorptionLeft.banded);
+             EXPECT_EQ(m.absorptionLeft.at(100.0), 0.3);
+             EXPECT_EQ(m.absorptionLeft.at(4000.0), 0.3);
+             EXPECT_EQ(m.absorptionRim.alpha[0], 0.95);
+             EXPECT_TRUE(m.absorptionRight.rigid());
+         }},
+        {"six octave bands, any blanks between", boundary("<absorption><hypotenuse> 0.1 0.2\t0.3\n0.4  0.5 0.6 </hypotenuse></absorption>"), true,
+         [](auto&, auto& m) {
+             EXPECT_EQ(m.wallModel, 0);
+             EXPECT_TRUE(m.absorptionHypotenuse.banded);
+             const std::array<double, 6> bands{0.1, 0.2, 0.3, 0.4, 0.5, 0.6};
+             EXPECT_EQ(m.absorptionHypotenuse.alpha, bands);
+         }},
+        {"another count of numbers is no value", boundary("<absorption><top>0.1 0.2</top><bottom>a lot</bottom></absorption>"), true,
+         [](auto&, auto& m) { EXPECT_TRUE(m.absorptionTop.rigid()); EXPECT_TRUE(m.absorptionBottom.rigid()); }},
+        {"a coefficient above 0.95", boundary("<absorption><left>0.96</left></absorption>"), false, {}},
+        {"a negative band", boundary("<absorption><right>0.1 0.1 -0.1 0.1 0.1 0.1</right></absorption>"), false, {}},
+        {"a wall model that does not exist", boundary("<wallmodel>2</wallmodel>"), false, {}},
+    });
+
+    // Refused where the value stands.
+    DocumentSettings settings;
+    SimulationModel model;
+    const ReadResult refused = readInto(boundary("<absorption>\n<left>1.5</left></absorption>"), settings, model);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.line, 5);
+    EXPECT_TRUE(refused.error.contains("0.95")) << refused.error.toStdString();
+}
+
+TEST(DocumentReader, AbsorbingWallsReadBackAsWritten)
+{
+    DocumentSettings settings;
+    SimulationModel model;
+    model.wallModel = WallModel::kAbsorption;
+    model.absorptionLeft.setUniform(0.25);
+    model.absorptionBottom.alpha = {0.02, 0.03, 0.05, 0.1, 0.2, 0.35};
+    model.absorptionBottom.banded = true;
+    model.absorptionRim.setUniform(0.6);
+    QByteArray bytes;
+    {
+        QTextStream out(&bytes);
+        writeDocument(out, settings, model);
+    }
+    DocumentSettings readSettings;
+    SimulationModel readModel;
+    const ReadResult result = readInto(bytes, readSettings, readModel);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(readModel.wallModel, model.wallModel);
+    EXPECT_EQ(readModel.absorptionLeft, model.absorptionLeft);
+    EXPECT_EQ(readModel.absorptionBottom, model.absorptionBottom);
+    EXPECT_EQ(readModel.absorptionRim, model.absorptionRim);
+    EXPECT_TRUE(readModel.absorptionTop.rigid());
+    // Switched back to reflection factors, the coefficients stay in the file.
+    model.wallModel = WallModel::kReflection;
+    bytes.clear();
+    {
+        QTextStream out(&bytes);
+        writeDocument(out, settings, model);
+    }
+    SimulationModel back;
+    ASSERT_TRUE(readInto(bytes, readSettings, back).ok);
+    EXPECT_EQ(back.wallModel, WallModel::kReflection);
+    EXPECT_EQ(back.absorptionBottom, model.absorptionBottom);
 }

@@ -1,4 +1,5 @@
 #include "DocumentValues.h"
+#include "ModelCodes.h"
 #include "Mero3KDoc.h"
 #include "PersistenceTestSupport.h"
 #include "TestSupport.h"
@@ -204,4 +205,26 @@ TEST(DocumentWriter, EveryDocumentWrittenIsWellFormedXml)
         ASSERT_TRUE(doc.saveAs(QString::fromStdString(file)));
         EXPECT_EQ(xmllintComplaint(file), "") << c.name;
     }
+}
+
+TEST(DocumentWriter, WallsAreWrittenAsBeforeUnlessTheyAbsorb)
+{
+    const DocumentSettings settings;
+    SimulationModel reflecting;
+    reflecting.reflectionLeft = 0.7;
+    const QByteArray plain = documentBytes(settings, reflecting);
+    EXPECT_FALSE(plain.contains("wallmodel"));
+    EXPECT_FALSE(plain.contains("absorption"));
+
+    SimulationModel absorbing;
+    absorbing.wallModel = WallModel::kAbsorption;
+    const QByteArray rigid = documentBytes(settings, absorbing);
+    EXPECT_TRUE(rigid.contains("\t\t<wallmodel>1</wallmodel>\n\t\t<absorption>\n\t\t\t<left>0</left>\n"));
+
+    SimulationModel remembered;
+    remembered.absorptionTop.alpha = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6};
+    remembered.absorptionTop.banded = true;
+    const QByteArray bands = documentBytes(settings, remembered);
+    EXPECT_EQ(lineWith(bands, "<wallmodel>"), QByteArray("\t\t<wallmodel>0</wallmodel>"));
+    EXPECT_EQ(lineWith(bands, "<top>0.1"), QByteArray("\t\t\t<top>0.1 0.2 0.3 0.4 0.5 0.6</top>"));
 }

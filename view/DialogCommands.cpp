@@ -72,7 +72,13 @@ void Mero3KView::slotPhysics()
                                      || model->reflectionRight != running.reflectionRight
                                      || model->reflectionTop != running.reflectionTop
                                      || model->reflectionBottom != running.reflectionBottom
-                                     || model->adjust != running.adjust;
+                                     || model->adjust != running.adjust || model->wallModel != running.wallModel
+                                     || model->absorptionLeft != running.absorptionLeft
+                                     || model->absorptionRight != running.absorptionRight
+                                     || model->absorptionTop != running.absorptionTop
+                                     || model->absorptionBottom != running.absorptionBottom
+                                     || model->absorptionHypotenuse != running.absorptionHypotenuse
+                                     || model->absorptionRim != running.absorptionRim;
         if (boundaryChanged
             && askYesNo(this, QMessageBox::Question, tr("Question ?"),
                         tr("Simulation is running !\n Should it adopt the new boundary conditions ?"))) {
@@ -81,7 +87,16 @@ void Mero3KView::slotPhysics()
             running.reflectionTop = model->reflectionTop;
             running.reflectionBottom = model->reflectionBottom;
             running.adjust = model->adjust;
+            running.wallModel = model->wallModel;
+            running.absorptionLeft = model->absorptionLeft;
+            running.absorptionRight = model->absorptionRight;
+            running.absorptionTop = model->absorptionTop;
+            running.absorptionBottom = model->absorptionBottom;
+            running.absorptionHypotenuse = model->absorptionHypotenuse;
+            running.absorptionRim = model->absorptionRim;
+            // Either model may have been left: the feedback and the decays both follow.
             running.updateWallCoupling();
+            running.updateWallDamping();
         }
         const bool termsChanged = model->shape != running.shape || model->dispersionActive != running.dispersionActive
                                   || model->damping1Active != running.damping1Active

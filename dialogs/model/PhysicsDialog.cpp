@@ -1,8 +1,10 @@
 #include "PhysicsDialog.h"
 
+#include "AbsorptionPanel.h"
 #include "ContextHelp.h"
 #include "DoubleSpinBox.h"
 #include "HelpWindow.h"
+#include "ModelCodes.h"
 #include "SimulationModel.h"
 
 #include <QButtonGroup>
@@ -20,6 +22,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -315,10 +318,37 @@ void PhysicsDialog::createBoundaryPage()
     numerical->addWidget(spinSide);
     numerical->addStretch(1);
 
+    groupWallModel = new QGroupBox(TabPage);
+    groupWallModel->setObjectName(QStringLiteral("groupWallModel"));
+    radioReflection = new QRadioButton(groupWallModel);
+    radioReflection->setObjectName(QStringLiteral("radioReflection"));
+    radioAbsorption = new QRadioButton(groupWallModel);
+    radioAbsorption->setObjectName(QStringLiteral("radioAbsorption"));
+    wallModelButtons = new QButtonGroup(this);
+    wallModelButtons->addButton(radioReflection, WallModel::kReflection);
+    wallModelButtons->addButton(radioAbsorption, WallModel::kAbsorption);
+    radioReflection->setChecked(true);
+    auto* models = new QHBoxLayout(groupWallModel);
+    models->addWidget(radioReflection);
+    models->addWidget(radioAbsorption);
+    models->addStretch(1);
+
+    pageReflection = new QWidget(TabPage);
+    pageReflection->setObjectName(QStringLiteral("pageReflection"));
+    auto* reflectionPage = new QVBoxLayout(pageReflection);
+    reflectionPage->setContentsMargins(0, 0, 0, 0);
+    reflectionPage->addWidget(groupBox3);
+    reflectionPage->addWidget(groupBox4);
+    reflectionPage->addStretch(1);
+    absorptionPanel = new AbsorptionPanel(TabPage);
+    stackWalls = new QStackedWidget(TabPage);
+    stackWalls->setObjectName(QStringLiteral("stackWalls"));
+    stackWalls->addWidget(pageReflection);
+    stackWalls->addWidget(absorptionPanel);
+
     auto* page = new QVBoxLayout(TabPage);
-    page->addWidget(groupBox3);
-    page->addWidget(groupBox4);
-    page->addStretch(1);
+    page->addWidget(groupWallModel);
+    page->addWidget(stackWalls, 1);
     tabWidget4->addTab(TabPage, QString());
 }
 
@@ -369,6 +399,7 @@ void PhysicsDialog::connectWidgets()
     connect(comboSide, &QComboBox::activated, this, &PhysicsDialog::slotUpdateBoundary);
     connect(spinSide, &DoubleSpinBox::newText, this, &PhysicsDialog::slotChangeBs);
     connect(spinSide, &QSpinBox::valueChanged, this, &PhysicsDialog::slotUpdateBoundarySlider);
+    connect(wallModelButtons, &QButtonGroup::idClicked, this, &PhysicsDialog::slotChangeWallModel);
     connect(buttonHelp, &QPushButton::clicked, this, &PhysicsDialog::slotHelp);
 }
 
@@ -407,6 +438,12 @@ void PhysicsDialog::languageChange()
     }
     showFormRows(false);
 
+    groupWallModel->setTitle(tr("Walls"));
+    radioReflection->setText(tr("Reflection &factors"));
+    radioAbsorption->setText(tr("&Absorption coefficients"));
+    radioAbsorption->setToolTip(tr("Walls that absorb as much as their coefficients say, whatever the cut-off "
+                                   "frequency and the sample rate"));
+    absorptionPanel->languageChange();
     groupBox3->setTitle(tr("Reflection"));
     checkBox9->setText(tr("&Same Reflectionfactor for all Sides"));
     textLabel1_2->setText(tr("&Left Side:"));
@@ -508,9 +545,15 @@ void PhysicsDialog::slotChangeForm(int form)
                               : form == FormTriangle ? pictureTriangle
                                                      : pictureRectangle);
         showFormRows(true);
-        tabWidget4->setTabEnabled(tabWidget4->indexOf(TabPage), form != FormCircle);
+        // A circle's rim absorbs, but reflects nothing back.
+        pageReflection->setEnabled(form != FormCircle);
     }
     slotChangeValues();
+}
+
+void PhysicsDialog::slotChangeWallModel(int wallModel)
+{
+    stackWalls->setCurrentIndex(wallModel == WallModel::kAbsorption ? 1 : 0);
 }
 
 void PhysicsDialog::slotChangeValues()
@@ -527,6 +570,7 @@ void PhysicsDialog::slotChangeValues()
         labelHallife->setText(tr("infinity"));
         return;
     }
+    absorptionPanel->setRoom(form + 1, lengthX, lengthY, radius, wave);
     const double sigma = (checkD1->isChecked() ? damping1 : 0.0) + (checkBox4->isChecked() ? lambda * damping3 : 0.0);
     const double omega2 = (checkWave->isChecked() ? 4.0 * wave * lambda : 0.0)
         + (checkDispersion->isChecked() ? 4.0 * dispersion * lambda * lambda : 0.0) - sigma * sigma;
@@ -662,6 +706,12 @@ void PhysicsDialog::load(const SimulationModel& model)
     checkBox9->setChecked(factors[0] == factors[1] && factors[0] == factors[2] && factors[0] == factors[3]);
     slotUpdateBoundary();
 
+    loadedWallModel = model.wallModel;
+    if (QAbstractButton* button = wallModelButtons->button(model.wallModel))
+        button->setChecked(true);
+    slotChangeWallModel(model.wallModel);
+    absorptionPanel->load(model);
+
     for (int side = 0; side < 4; ++side) {
         loadedFactor[side] = factors[side];
         loadedPosition[side] = slider(side)->value();
@@ -697,6 +747,10 @@ void PhysicsDialog::store(SimulationModel& model) const
     model.sizeX = lengthX;
     model.sizeY = lengthY;
     model.radius = radius;
+
+    const int wallModel = wallModelButtons->checkedId();
+    model.wallModel = wallModel >= 0 ? wallModel : loadedWallModel;
+    absorptionPanel->store(model);
 
     model.reflectionLeft = reflection(0);
     if (checkBox9->isChecked()) {

@@ -6,6 +6,7 @@
 
 #include "DialogSupport.h"
 
+class AbsorptionPanel;
 class DoubleSpinBox;
 class HelpWindow;
 class QButtonGroup;
@@ -15,13 +16,15 @@ class QGroupBox;
 class QLabel;
 class QRadioButton;
 class QSlider;
+class QStackedWidget;
 class QTabWidget;
 class QTableWidget;
 class SimulationModel;
 
 /// The physical description of the model: room form and size, the active
 /// terms of the wave equation with their coefficients, and the reflection
-/// factors of the four walls, with the base pitch of the room and its
+/// factors of the four walls or the absorption coefficients of the room's
+/// walls, with the base pitch of the room and its
 /// half-life shown while the user edits. The caller loads it from the edited
 /// model, runs it and stores it back only when it was accepted; what a
 /// running simulation then does is the caller's business.
@@ -63,6 +66,13 @@ public:
 
     // Page "Boundary"
     QWidget* TabPage;
+    QGroupBox* groupWallModel;
+    QButtonGroup* wallModelButtons; // ids: the WallModel codes
+    QRadioButton* radioReflection;
+    QRadioButton* radioAbsorption;
+    QStackedWidget* stackWalls;     // page 0 the reflection factors, 1 the absorption
+    QWidget* pageReflection;
+    AbsorptionPanel* absorptionPanel;
     QGroupBox* groupBox3;
     QCheckBox* checkBox9;
     QLabel* textLabel1_2;
@@ -116,6 +126,7 @@ protected slots:
     void slotChangeWave();
     void slotChangeDispersion();
     void slotUpdateBoundary();
+    void slotChangeWallModel(int wallModel);
     void slotChangeBs(const QString& s);
     void slotUpdateBoundarySlider(int v);
     void slotHelp();
@@ -148,6 +159,7 @@ private:
     QPixmap pictureTriangle;
     int shownForm = -1; // the form rows 4 and 5 show; none at first
     int loadedShape = 1;
+    int loadedWallModel = 0;
     double loadedFactor[4] = {1.0, 1.0, 1.0, 1.0};
     int loadedPosition[4] = {0, 0, 0, 0};
     bool loadedNegative[4] = {false, false, false, false};

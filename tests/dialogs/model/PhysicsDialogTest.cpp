@@ -1,6 +1,7 @@
 // The physics dialog: loading from a model, editing through its widgets and
 // storing back, the derived figures, the wall controls and context help.
 
+#include "AbsorptionPanel.h"
 #include "PhysicsDialog.h"
 
 #include "ContextHelp.h"
@@ -22,6 +23,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -178,6 +180,12 @@ private slots:
     void cancelAfterEditsKeepsModel();
 
     void helpOpensHandbookAtAnchor();
+
+    void absorptionPageFollowsTheWallModel();
+    void absorptionShowsTheFormsWalls_data();
+    void absorptionShowsTheFormsWalls();
+    void typedAbsorptionPredictsEyring();
+    void octaveBandsAreStoredPerBand();
 };
 
 void PhysicsDialogTest::captionsAndTexts_data()
@@ -574,7 +582,9 @@ void PhysicsDialogTest::formSwitchKeepsSizes()
         QCOMPARE(table->verticalHeaderItem(RowSize2)->text(), QString());
         for (int c = 0; c < 3; ++c)
             QCOMPARE(cell(dialog, RowSize2, c), QString());
-        QVERIFY(!dialog.tabWidget4->isTabEnabled(2));
+        // The rim can absorb; it reflects nothing back.
+        QVERIFY(dialog.tabWidget4->isTabEnabled(2));
+        QVERIFY(!dialog.pageReflection->isEnabled());
 
         // Row 5 edits nothing in a circle: it cannot be typed into, and a
         // change that reaches it anyway is undone.
@@ -939,6 +949,7 @@ void PhysicsDialogTest::okWithoutEditsKeepsModel_data()
     QTest::newRow("odd walls") << "walls";
     QTest::newRow("wave off, dispersion on") << "effects";
     QTest::newRow("both terms off") << "none";
+    QTest::newRow("absorbing walls, one value and bands") << "absorption";
 }
 
 void PhysicsDialogTest::okWithoutEditsKeepsModel()
@@ -975,6 +986,11 @@ void PhysicsDialogTest::okWithoutEditsKeepsModel()
     } else if (change == "none") {
         model.waveActive = false;
         model.dispersionActive = false;
+    } else if (change == "absorption") {
+        model.wallModel = 1;
+        model.absorptionLeft.setUniform(0.123456789);
+        model.absorptionBottom.alpha = {0.01, 0.02, 0.04, 0.08, 0.16, 0.32};
+        model.absorptionBottom.banded = true;
     }
     SimulationModel before(model);
     const QString file = serialised(model);
@@ -1066,4 +1082,133 @@ void PhysicsDialogTest::helpOpensHandbookAtAnchor()
 }
 
 QTEST_MAIN(PhysicsDialogTest)
+/// Types into a cell of the absorption table as a user would.
+static void typeAbsorption(PhysicsDialog& dialog, int row, int column, const QString& text)
+{
+    QTableWidget* table = dialog.absorptionPanel->tableAbsorption;
+    QTableWidgetItem* item = table->item(row, column);
+    QVERIFY(item && (item->flags() & Qt::ItemIsEditable));
+    table->setCurrentItem(item);
+    table->editItem(item);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : table->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            editor = e;
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
+void PhysicsDialogTest::absorptionPageFollowsTheWallModel()
+{
+    SimulationModel model;
+    PhysicsDialog dialog;
+    editAndAccept(dialog, model, [&] {
+        dialog.tabWidget4->setCurrentWidget(dialog.TabPage);
+        QVERIFY(dialog.radioReflection->isChecked());
+        QCOMPARE(dialog.stackWalls->currentWidget(), dialog.pageReflection);
+        QCOMPARE(QKeySequence::mnemonic(dialog.radioAbsorption->text()), QKeySequence(Qt::ALT | Qt::Key_A));
+        QTest::mouseClick(dialog.radioAbsorption, Qt::LeftButton);
+        QVERIFY(dialog.radioAbsorption->isChecked());
+        QCOMPARE(dialog.stackWalls->currentWidget(), static_cast<QWidget*>(dialog.absorptionPanel));
+    });
+    QCOMPARE(model.wallModel, 1);
+    // Rigid until a coefficient is typed.
+    QVERIFY(model.absorptionLeft.rigid());
+
+    PhysicsDialog again;
+    again.load(model);
+    QVERIFY(again.radioAbsorption->isChecked());
+    QCOMPARE(again.stackWalls->currentIndex(), 1);
+}
+
+void PhysicsDialogTest::absorptionShowsTheFormsWalls_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<QStringList>("walls");
+    QTest::newRow("rectangle") << 1 << QStringList{"Left side", "Right side", "Top side", "Bottom side"};
+    QTest::newRow("circle") << 2 << QStringList{"Rim"};
+    QTest::newRow("triangle") << 3 << QStringList{"Left leg (x1 = 0)", "Bottom leg (x2 = l_2)", "Hypotenuse"};
+}
+
+void PhysicsDialogTest::absorptionShowsTheFormsWalls()
+{
+    QFETCH(int, shape);
+    QFETCH(QStringList, walls);
+    SimulationModel model;
+    model.shape = shape;
+    model.wallModel = 1;
+    model.absorptionRim.setUniform(0.4);
+    model.absorptionHypotenuse.setUniform(0.2);
+    PhysicsDialog dialog;
+    dialog.load(model);
+    QTableWidget* table = dialog.absorptionPanel->tableAbsorption;
+    QCOMPARE(table->rowCount(), walls.size() + 1);
+    for (int row = 0; row < walls.size(); ++row)
+        QCOMPARE(table->verticalHeaderItem(row)->text(), walls[row]);
+    QCOMPARE(table->verticalHeaderItem(walls.size())->text(), QStringLiteral("T60 (Eyring)"));
+    QVERIFY(!(table->item(walls.size(), 0)->flags() & Qt::ItemIsEditable));
+    if (shape == 2)
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("0.4"));
+}
+
+void PhysicsDialogTest::typedAbsorptionPredictsEyring()
+{
+    SimulationModel model;
+    model.wallModel = 1;
+    PhysicsDialog dialog;
+    editAndAccept(dialog, model, [&] {
+        dialog.tabWidget4->setCurrentWidget(dialog.TabPage);
+        QCOMPARE(dialog.absorptionPanel->predictions(), QStringList{"infinite"});
+        for (int row = 0; row < 4; ++row)
+            typeAbsorption(dialog, row, 0, "0.3");
+        // 6 m x 6 m, c² = 126573.98: 6·ln10·π·36 / (c·24·(−ln 0.7)).
+        QCOMPARE(dialog.absorptionPanel->predictions(), QStringList{"0.51 s"});
+        // The size follows at once.
+        typeIntoCell(dialog, RowSize1, "12");
+        dialog.tabWidget4->setCurrentWidget(dialog.TabPage);
+        QCOMPARE(dialog.absorptionPanel->predictions(), QStringList{"0.68 s"});
+        // Beyond the range the wall holds the largest coefficient; text is no value.
+        typeAbsorption(dialog, 0, 0, "1.7");
+        QCOMPARE(dialog.absorptionPanel->tableAbsorption->item(0, 0)->text(), QStringLiteral("0.95"));
+        typeAbsorption(dialog, 1, 0, "much");
+        QCOMPARE(dialog.absorptionPanel->tableAbsorption->item(1, 0)->text(), QStringLiteral("0.3"));
+    });
+    QCOMPARE(model.absorptionLeft.alpha[0], 0.95);
+    QVERIFY(!model.absorptionLeft.banded);
+    QCOMPARE(model.absorptionRight.alpha[0], 0.3);
+    QCOMPARE(model.absorptionBottom.alpha[0], 0.3);
+    QCOMPARE(model.sizeX, 12.0);
+}
+
+void PhysicsDialogTest::octaveBandsAreStoredPerBand()
+{
+    SimulationModel model;
+    model.wallModel = 1;
+    model.absorptionTop.setUniform(0.25);
+    PhysicsDialog dialog;
+    editAndAccept(dialog, model, [&] {
+        dialog.tabWidget4->setCurrentWidget(dialog.TabPage);
+        QCOMPARE(QKeySequence::mnemonic(dialog.absorptionPanel->checkBands->text()), QKeySequence(Qt::ALT | Qt::Key_P));
+        QTest::mouseClick(dialog.absorptionPanel->checkBands, Qt::LeftButton, {}, QPoint(8, dialog.absorptionPanel->checkBands->height() / 2));
+        QVERIFY(dialog.absorptionPanel->checkBands->isChecked());
+        QTableWidget* table = dialog.absorptionPanel->tableAbsorption;
+        QCOMPARE(table->columnCount(), 6);
+        QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("125 Hz"));
+        QCOMPARE(table->horizontalHeaderItem(5)->text(), QStringLiteral("4000 Hz"));
+        // The wall's one value stands in every band until a band is typed.
+        QCOMPARE(table->item(2, 5)->text(), QStringLiteral("0.25"));
+        typeAbsorption(dialog, 2, 5, "0.6");
+        const QStringList times = dialog.absorptionPanel->predictions();
+        QCOMPARE(times.size(), 6);
+        QVERIFY(times[0] != times[5]);
+    });
+    QVERIFY(model.absorptionTop.banded);
+    const std::array<double, 6> top{0.25, 0.25, 0.25, 0.25, 0.25, 0.6};
+    QVERIFY(model.absorptionTop.alpha == top);
+    QVERIFY(model.absorptionLeft.rigid());
+}
+
 #include "PhysicsDialogTest.moc"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures how long a room rings, for several wall reflection factors and
-# cut-off frequencies, with the headless renderer.
+# absorption coefficients and several cut-off frequencies, with the
+# headless renderer.
 #
 # Every case is a 6 m x 6 m rectangular room (c^2 = 126573.98 m^2/s^2, no
 # damping terms, 22050 frames per second) whose four walls share one
@@ -8,12 +9,16 @@
 # one output point (x 7.3, y 6.7) records the acoustic pressure without
 # normalisation as 64-bit float WAV. The reverberation time T60 is read
 # from the energy decay in the 500 Hz octave band (scripts/reverberation-t60.m).
-# The last column is the two-dimensional Eyring estimate
-#   T60 = 6 ln(10) * (pi S / U) / (c * -ln(r^2))
-# with the room's area S, its perimeter U and the energy reflection r^2.
+# The first table has walls of reflection factors (wall model 0), the
+# second walls of absorption coefficients (wall model 1). The last column
+# is the two-dimensional Eyring estimate
+#   T60 = 6 ln(10) * (pi S / U) / (c * -ln(1 - alpha))
+# with the room's area S, its perimeter U and the absorption alpha, taken
+# as 1 - r^2 for a reflection factor r.
 #
 # Usage: scripts/measure-reverberation.sh [--render PROGRAM] [--seconds S]
-#        [--factors "0.5 0.7 ..."] [--cutoffs "1000 4000 ..."]
+#        [--factors "0.5 0.7 ..."] [--absorption "0.1 0.3 ..."]
+#        [--cutoffs "1000 4000 ..."]   (an empty list leaves its table out)
 # Run from the repository root; the renderer defaults to
 # build/app/render/mero3k-render. Documents and recordings go to a
 # temporary directory that is removed at the end (--keep keeps it).
@@ -22,6 +27,7 @@ set -euo pipefail
 render=build/app/render/mero3k-render
 seconds=3
 factors="0.5 0.7 0.9 0.97"
+absorption="0.1 0.3 0.6"
 cutoffs="1000 4000 8000"
 keep=false
 
@@ -30,9 +36,10 @@ while [ $# -gt 0 ]; do
     --render) render=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --factors) factors=$2; shift 2 ;;
+    --absorption) absorption=$2; shift 2 ;;
     --cutoffs) cutoffs=$2; shift 2 ;;
     --keep) keep=true; shift ;;
-    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "measure-reverberation: unknown argument '$1'" >&2; exit 2 ;;
   esac
 done
@@ -53,7 +60,7 @@ fi
 
 # A document with only a model section: every setting it leaves out keeps
 # the value of a new document.
-write_document() { # file reflection cutoff wavefile
+write_document() { # file reflection cutoff wavefile [absorption]
   cat >"$1" <<EOF
 <mero3k>
 <model>
@@ -106,29 +113,52 @@ write_document() { # file reflection cutoff wavefile
 	<boundary>
 		<left>$2</left><right>$2</right><top>$2</top><bottom>$2</bottom>
 		<adjust>0.5</adjust>
+		$(if [ -n "${5:-}" ]; then
+		  echo "<wallmodel>1</wallmodel><absorption><left>$5</left><right>$5</right><top>$5</top><bottom>$5</bottom></absorption>"
+		fi)
 	</boundary>
 </model>
 </mero3k>
 EOF
 }
 
-eyring() { # reflection factor
-  awk -v r="$1" 'BEGIN {
+eyring() { # absorption coefficient
+  awk -v a="$1" 'BEGIN {
     c = sqrt(126573.98); S = 36; U = 24; pi = 3.14159265358979
-    printf "%.2f", 6 * log(10) * (pi * S / U) / (c * -log(r * r))
+    printf "%.2f", 6 * log(10) * (pi * S / U) / (c * -log(1 - a))
   }'
 }
 
-printf '%-10s %-10s %-10s %-10s %-10s %s\n' "factor" "cut-off" "harmonics" "T60(T20)" "T60(T30)" "Eyring"
-for cutoff in $cutoffs; do
-  for r in $factors; do
-    name="r${r}_fc${cutoff}"
-    write_document "$work/$name.m3k" "$r" "$cutoff" "$work/$name.wav"
-    summary=$("$render" --seconds "$seconds" "$work/$name.m3k")
-    harmonics=$(sed -n 's/^mero3k-render: \([0-9]*\) harmonics.*/\1/p' <<<"$summary")
-    # Octave 7 reports a harmless exception on its way out; keep everything else.
-    read -r t20 t30 < <(octave-cli -q "$here/reverberation-t60.m" "$work/$name.wav" 500 \
-      2> >(grep -v 'execution_exception' >&2))
-    printf '%-10s %-10s %-10s %-10s %-10s %s\n' "$r" "$cutoff Hz" "$harmonics" "$t20 s" "$t30 s" "$(eyring "$r") s"
+measure() { # name reflection cutoff [absorption]: prints harmonics, T20 and T30
+  write_document "$work/$1.m3k" "$2" "$3" "$work/$1.wav" "${4:-}"
+  summary=$("$render" --seconds "$seconds" "$work/$1.m3k")
+  harmonics=$(sed -n 's/^mero3k-render: \([0-9]*\) harmonics.*/\1/p' <<<"$summary")
+  # Octave 7 reports a harmless exception on its way out; keep everything else.
+  read -r t20 t30 < <(octave-cli -q "$here/reverberation-t60.m" "$work/$1.wav" 500 \
+    2> >(grep -v 'execution_exception' >&2))
+  echo "$harmonics $t20 $t30"
+}
+
+if [ -n "$factors" ]; then
+  echo "Reflection factors (wall model 0)"
+  printf '%-10s %-10s %-10s %-10s %-10s %s\n' "factor" "cut-off" "harmonics" "T60(T20)" "T60(T30)" "Eyring"
+  for cutoff in $cutoffs; do
+    for r in $factors; do
+      read -r harmonics t20 t30 < <(measure "r${r}_fc${cutoff}" "$r" "$cutoff")
+      printf '%-10s %-10s %-10s %-10s %-10s %s\n' "$r" "$cutoff Hz" "$harmonics" "$t20 s" "$t30 s" \
+        "$(eyring "$(awk -v r="$r" 'BEGIN { print 1 - r * r }')") s"
+    done
   done
-done
+fi
+
+if [ -n "$absorption" ]; then
+  [ -n "$factors" ] && echo
+  echo "Absorption coefficients (wall model 1)"
+  printf '%-10s %-10s %-10s %-10s %-10s %s\n' "alpha" "cut-off" "harmonics" "T60(T20)" "T60(T30)" "Eyring"
+  for cutoff in $cutoffs; do
+    for a in $absorption; do
+      read -r harmonics t20 t30 < <(measure "a${a}_fc${cutoff}" 1 "$cutoff" "$a")
+      printf '%-10s %-10s %-10s %-10s %-10s %s\n' "$a" "$cutoff Hz" "$harmonics" "$t20 s" "$t30 s" "$(eyring "$a") s"
+    done
+  done
+fi

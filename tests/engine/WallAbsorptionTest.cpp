@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -468,7 +469,7 @@ std::vector<EyringCase> eyringCases()
 
 TEST(WallAbsorptionRun, BandsFullOfHarmonicsFollowEyring)
 {
-    int checked = 0;
+    std::map<std::string, int> checked;
     for (EyringCase c : eyringCases()) {
         c.run.seconds = 0.8 * eyring(c.run, 500.0);
         const auto times = bandTimes(c.run);
@@ -479,11 +480,12 @@ TEST(WallAbsorptionRun, BandsFullOfHarmonicsFollowEyring)
             const double ratio = times[static_cast<size_t>(band)] / eyring(c.run, centre);
             EXPECT_GE(ratio, 0.95) << c.name << ", alpha " << c.run.alpha[0] << ", band " << centre;
             EXPECT_LE(ratio, 1.15) << c.name << ", alpha " << c.run.alpha[0] << ", band " << centre;
-            ++checked;
+            ++checked[c.name];
         }
     }
-    // Every form has at least one band with enough harmonics.
-    EXPECT_GE(checked, 9);
+    // Every form and coefficient had a band with enough harmonics.
+    for (const char* form : {"rectangle", "triangle", "circle"})
+        EXPECT_GE(checked[form], 3) << form;
 }
 
 TEST(WallAbsorptionRun, EachBandFollowsItsOwnCoefficient)

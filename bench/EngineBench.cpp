@@ -30,7 +30,7 @@ constexpr int resolution = 128;   // net/resolution of the default document
 int kernelLevel = -1;             // --kernel-level: instruction set of the fast kernels
 constexpr int blockFrames = 512;  // frames per iteration of the step cases
 
-enum class Room { Free, WallImpulseInvariant, WallBilinear, Circle, Triangle, WallAround, SmallWallAround };
+enum class Room { Free, WallImpulseInvariant, WallBilinear, Circle, Triangle, WallAround, SmallWallAround, Absorbing };
 
 const char* roomName(Room room)
 {
@@ -42,6 +42,7 @@ const char* roomName(Room room)
     case Room::Triangle: return "triangle";
     case Room::WallAround: return "room_walls_around";
     case Room::SmallWallAround: return "room_4x3_walls_around";
+    case Room::Absorbing: return "room_absorbing";
     }
     return "?";
 }
@@ -67,6 +68,14 @@ void configure(SimulationModel& model, Room room)
     if (room == Room::SmallWallAround) {
         model.sizeX = 4.0;
         model.sizeY = 3.0;
+    }
+    // The same room with absorbing walls: their decay is in the harmonics'
+    // coefficients, so it should step as the rigid room does.
+    if (room == Room::Absorbing) {
+        model.wallModel = WallModel::kAbsorption;
+        for (WallAbsorption* wall : {&model.absorptionLeft, &model.absorptionRight, &model.absorptionTop,
+                                     &model.absorptionBottom})
+            wall->setUniform(0.3);
     }
     model.excitationCount = 1;
     Excitation& e = model.excitations[0];
@@ -382,7 +391,7 @@ void registerCases()
         useRealTime(benchmark::RegisterBenchmark(("stream_limit/threads:" + std::to_string(threads)).c_str(),
                                                  streamCase, threads));
     for (Room room : {Room::Free, Room::WallImpulseInvariant, Room::WallBilinear, Room::Circle, Room::Triangle,
-                      Room::WallAround, Room::SmallWallAround}) {
+                      Room::WallAround, Room::SmallWallAround, Room::Absorbing}) {
         const std::string base = std::string("step_") + roomName(room);
         useRealTime(benchmark::RegisterBenchmark((base + "/reference").c_str(), stepCase, room, Mode::Reference, 1));
         for (int threads : {1, 2}) {

@@ -22,15 +22,16 @@ AbsorptionPanel::AbsorptionPanel(QWidget* parent) : QGroupBox(parent)
     tableAbsorption = new QTableWidget(this);
     tableAbsorption->setObjectName(QStringLiteral("tableAbsorption"));
     tableAbsorption->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    tableAbsorption->setMinimumHeight(150);
+    tableAbsorption->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tableAbsorption->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     labelPrediction = new QLabel(this);
     labelPrediction->setObjectName(QStringLiteral("labelPrediction"));
-    labelPrediction->setWordWrap(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(checkBands);
-    layout->addWidget(tableAbsorption, 1);
+    layout->addWidget(tableAbsorption);
     layout->addWidget(labelPrediction);
+    layout->addStretch(1);
 
     connect(checkBands, &QCheckBox::toggled, this, &AbsorptionPanel::bandsToggled);
     connect(tableAbsorption, &QTableWidget::cellChanged, this, &AbsorptionPanel::cellEdited);
@@ -109,6 +110,11 @@ void AbsorptionPanel::showTable()
         item->setBackground(palette().window());
         tableAbsorption->setItem(count, c, item);
     }
+    // Every row in sight, the predictions included: the table never scrolls.
+    int height = tableAbsorption->horizontalHeader()->sizeHint().height() + 2 * tableAbsorption->frameWidth();
+    for (int row = 0; row <= count; ++row)
+        height += tableAbsorption->verticalHeader()->sectionSize(row);
+    tableAbsorption->setFixedHeight(height);
     showPrediction();
 }
 
@@ -130,9 +136,9 @@ void AbsorptionPanel::showPrediction()
         if (QTableWidgetItem* item = tableAbsorption->item(row, c))
             item->setText(std::isfinite(t60) ? tr("%1 s").arg(t60, 0, 'f', t60 < 10.0 ? 2 : 1) : tr("infinite"));
     }
-    labelPrediction->setText(
-        tr("Reverberation time T60 = 6·ln10·π·S / (c·U·(−ln(1 − ᾱ))) for the room's area S, perimeter U and "
-           "mean coefficient ᾱ (two-dimensional Eyring)."));
+    labelPrediction->setText(tr("Eyring: T60 = 6·ln10·π·S / (c·U·(−ln(1 − ᾱ)))"));
+    labelPrediction->setToolTip(tr("The reverberation time of a two-dimensional room of area S and perimeter U "
+                                   "whose walls absorb ᾱ on average, weighted by their lengths"));
 }
 
 QStringList AbsorptionPanel::predictions() const

@@ -1,4 +1,5 @@
 #include "Mero3KDoc.h"
+#include "ModelCodes.h"
 #include "PersistenceTestSupport.h"
 #include "TestSupport.h"
 
@@ -28,6 +29,13 @@ const Example kExamples[] = {
          EXPECT_EQ(owner.channels[1], 1);
          EXPECT_EQ(m.outputs[1].destination, 0);
          EXPECT_EQ(m.outputs[1].output, 0);
+     }},
+    {"examples/absorbing-room.m3k", [](const Mero3KDoc& d) {
+         const SimulationModel& m = *d.model;
+         EXPECT_EQ(m.wallModel, WallModel::kAbsorption);
+         for (const WallAbsorption* wall : {&m.absorptionLeft, &m.absorptionRight, &m.absorptionTop, &m.absorptionBottom})
+             EXPECT_TRUE(wall->banded && !wall->rigid());
+         EXPECT_GE(m.outputCount, 1);
      }},
     {"examples/circular-membrane.m3k", [](const Mero3KDoc& d) {
          EXPECT_EQ(d.model->shape, 2);

@@ -392,11 +392,12 @@ void SimulationModel::updateWallDamping()
             const double kx = h.n * kPi / sizeX;
             const double ky = h.m * kPi / sizeY;
             const double k2 = kx * kx + ky * ky;
-            s = damping1 + damping3 * k2 + wallDamping(h, k2);
-            d = 4.0 * wave * k2 + 4.0 * dispersion * k2 * k2 - s * s;
+            const WallEffect wall = wallEffect(h, k2);
+            s = damping1 + damping3 * k2 + wall.damping;
+            d = 4.0 * wave * wall.waveK2 + 4.0 * dispersion * k2 * k2 - s * s;
         } else if (h.m >= 0 && h.m < besselTableSize && h.n >= 0 && h.n < besselTableSize) {
             const double k = besselZeros[h.m][h.n] / radius;
-            s = damping1 + damping3 * k * k + wallDamping(h, k * k);
+            s = damping1 + damping3 * k * k + wallEffect(h, k * k).damping;
             d = (dispersion * k * k + wave) * k * k * 4.0 - s * s;
         }
         if (d >= 0.0) {

@@ -281,13 +281,20 @@ int SimulationModel::computeHarmonics()
     return 0;
 }
 
-double SimulationModel::wallDamping(const Harmonic& harmonic, double k2) const
+SimulationModel::WallEffect SimulationModel::wallEffect(const Harmonic& harmonic, double k2) const
 {
     if (wallModel != WallModel::kAbsorption)
-        return 0.0;
+        return {0.0, k2};
     // Bands are chosen by the harmonic's frequency without any damping.
     const double frequency = std::sqrt(std::max(wave * k2 + dispersion * k2 * k2, 0.0)) / kTwoPi;
-    return wallabsorption::harmonicDamping(*this, harmonic, frequency);
+    if (absorptionAccuracy == AbsorptionAccuracy::kExact && shape == RoomShape::kRectangle) {
+        // The exact eigenvalue s = σ + iω of the walls: the damping term
+        // −2σ and the wave number |s|/c give back σ and ω when nothing else damps.
+        const wallabsorption::Decay exact = wallabsorption::exactRectangleDecay(*this, harmonic, frequency);
+        if (exact.found && wave > 0.0)
+            return {-2.0 * exact.sigma, (exact.sigma * exact.sigma + exact.omega * exact.omega) / wave};
+    }
+    return {wallabsorption::harmonicDamping(*this, harmonic, frequency), k2};
 }
 
 void SimulationModel::computeRectangularFrequencies(int count, Harmonic* list)
@@ -303,8 +310,9 @@ void SimulationModel::computeRectangularFrequencies(int count, Harmonic* list)
         const double kx = h.n * kPi / sizeX;
         const double ky = h.m * kPi / sizeY;
         const double k2 = kx * kx + ky * ky;
-        const double s = damping1 + damping3 * k2 + wallDamping(h, k2);
-        const double d = 4.0 * wave * k2 + 4.0 * dispersion * k2 * k2 - s * s;
+        const WallEffect wall = wallEffect(h, k2);
+        const double s = damping1 + damping3 * k2 + wall.damping;
+        const double d = 4.0 * wave * wall.waveK2 + 4.0 * dispersion * k2 * k2 - s * s;
         if (d >= 0.0) {
             h.omega = std::sqrt(d) / 2.0;
             h.sigma = -s / 2.0;
@@ -336,7 +344,7 @@ void SimulationModel::computeCircularFrequencies(int count, Harmonic* list)
     for (int i = 0; i < count; ++i) {
         Harmonic& h = list[i];
         const double k = besselZeros[h.m][h.n] / radius;
-        const double s = damping1 + damping3 * k * k + wallDamping(h, k * k);
+        const double s = damping1 + damping3 * k * k + wallEffect(h, k * k).damping;
         const double d = (dispersion * k * k + wave) * k * k * 4.0 - s * s;
         // A harmonic that does not oscillate is kept silent, as the rectangle does.
         if (!(d > 0.0)) {

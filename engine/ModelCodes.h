@@ -27,6 +27,15 @@ constexpr int kReflection = 0;
 constexpr int kAbsorption = 1;
 } // namespace WallModel
 
+/// `SimulationModel::absorptionAccuracy`: how absorbing walls set the decay.
+namespace AbsorptionAccuracy {
+/// First-order perturbation of each rigid-wall harmonic (every room form).
+constexpr int kFirstOrder = 0;
+/// The rectangle's exact complex eigenvalues for locally reacting walls
+/// (other forms keep the first order).
+constexpr int kExact = 1;
+} // namespace AbsorptionAccuracy
+
 /// `SimulationModel::harmonicsChoice`: which harmonics a run takes.
 namespace HarmonicsChoice {
 constexpr int kByFrequency = 0;

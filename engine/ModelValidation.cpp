@@ -172,6 +172,10 @@ std::string boundaryProblem(const SimulationModel& m)
         return "The wall model (model/boundary/wallmodel) must be 0 (reflection factors) or 1 (absorption "
                "coefficients)"
             + is(m.wallModel);
+    if (m.wallModel == WallModel::kAbsorption && m.absorptionAccuracy != AbsorptionAccuracy::kFirstOrder
+        && m.absorptionAccuracy != AbsorptionAccuracy::kExact)
+        return "The accuracy of absorbing walls (model/boundary/accuracy) must be 0 (first order) or 1 (exact)"
+            + is(m.absorptionAccuracy);
     if (m.wallModel == WallModel::kAbsorption)
         return absorptionProblem(m);
     if (m.shape == RoomShape::kCircle)

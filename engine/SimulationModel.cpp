@@ -145,6 +145,7 @@ int SimulationModel::copyFrom(const SimulationModel& source)
     absorptionBottom = source.absorptionBottom;
     absorptionHypotenuse = source.absorptionHypotenuse;
     absorptionRim = source.absorptionRim;
+    absorptionAccuracy = source.absorptionAccuracy;
 
     orderLimitX = 1000;
     orderLimitY = 1000;

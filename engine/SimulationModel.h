@@ -67,9 +67,14 @@ public:
     void computeRectangularFrequencies(int count, Harmonic* list);
     /// Frequencies, decays and weights of circular harmonics.
     void computeCircularFrequencies(int count, Harmonic* list);
-    /// What absorbing walls add to the damping term s of a harmonic whose
-    /// squared wave number is `k2` (1/s); 0 with reflection factors.
-    double wallDamping(const Harmonic& harmonic, double k2) const;
+    /// What absorbing walls do to a harmonic whose squared wave number is
+    /// `k2`: the damping term they add (1/s), and the squared wave number
+    /// the wave term then takes (`k2` itself but for the exact rectangle).
+    struct WallEffect {
+        double damping = 0.0; // 1/s
+        double waveK2 = 0.0;  // 1/m²
+    };
+    WallEffect wallEffect(const Harmonic& harmonic, double k2) const;
 
     /// Wall coupling factors from the current harmonics and reflection factors;
     /// callable during a run.
@@ -148,6 +153,7 @@ public:
     WallAbsorption absorptionBottom;     // wall x2 = sizeY (a leg of the triangle)
     WallAbsorption absorptionHypotenuse; // the triangle's wall x1/sizeX = x2/sizeY
     WallAbsorption absorptionRim;        // the circle's wall
+    int absorptionAccuracy = AbsorptionAccuracy::kFirstOrder;
     int orderLimitX = 1000;
     int orderLimitY = 1000;
     int meshVertexCount = 1;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
 
 double WallAbsorption::at(double frequency) const
@@ -101,6 +102,84 @@ double harmonicDamping(const SimulationModel& model, const Harmonic& harmonic, d
     default:
         return 0.0;
     }
+}
+
+Decay exactRectangleDecay(const SimulationModel& model, const Harmonic& harmonic, double frequency)
+{
+    using Complex = std::complex<double>;
+    Decay decay;
+    const double c = speedOfSound(model);
+    // The constant harmonic has no wave number to continue from.
+    if (model.shape != RoomShape::kRectangle || (harmonic.m == 0 && harmonic.n == 0) || !(c > 0.0))
+        return decay;
+    const double X = model.sizeX;
+    const double Y = model.sizeY;
+    const double left = admittance(model.absorptionLeft.at(frequency));
+    const double right = admittance(model.absorptionRight.at(frequency));
+    const double top = admittance(model.absorptionTop.at(frequency));
+    const double bottom = admittance(model.absorptionBottom.at(frequency));
+
+    // One wall pair's equation, divided by cos(kL) and multiplied by
+    // cos(kL)/k so that it stays regular where k passes 0.
+    const auto pair = [](Complex k, Complex q, double L, double b1, double b2) {
+        const Complex kl = k * L;
+        const Complex sinc = std::abs(kl) < 1e-6 ? L * (1.0 - kl * kl / 6.0) : std::sin(kl) / k;
+        return sinc * (k * k - b1 * b2 * q * q) - (b1 + b2) * q * std::cos(kl);
+    };
+    // q = s/c with s = i·c·K, K² = k_x² + k_y²: a decaying oscillation has
+    // K in the first quadrant, where the principal root puts it.
+    const auto qOf = [](Complex kx, Complex ky) { return Complex(0.0, 1.0) * std::sqrt(kx * kx + ky * ky); };
+
+    Complex kx(harmonic.n * kPi / X, 0.0);
+    Complex ky(harmonic.m * kPi / Y, 0.0);
+    // An order 0 leaves its rigid root like √β, where Newton's method has
+    // no slope: it starts from that root's leading term instead.
+    constexpr int steps = 8;
+    const Complex q0 = qOf(kx, ky);
+    if (harmonic.n == 0)
+        kx = std::sqrt((left + right) / steps * q0 / X);
+    if (harmonic.m == 0)
+        ky = std::sqrt((top + bottom) / steps * q0 / Y);
+    for (int step = 1; step <= steps; ++step) {
+        const double t = static_cast<double>(step) / steps;
+        const double bl = t * left, br = t * right, bt = t * top, bb = t * bottom;
+        const auto residual = [&](Complex x, Complex y, Complex& fx, Complex& fy) {
+            const Complex q = qOf(x, y);
+            fx = pair(x, q, X, bl, br);
+            fy = pair(y, q, Y, bt, bb);
+        };
+        bool settled = false;
+        for (int iteration = 0; iteration < 30 && !settled; ++iteration) {
+            Complex fx, fy;
+            residual(kx, ky, fx, fy);
+            // The equations are analytic in both unknowns: a real step gives
+            // the complex derivative.
+            const double hx = 1e-7 * (1.0 + std::abs(kx));
+            const double hy = 1e-7 * (1.0 + std::abs(ky));
+            Complex fxx, fyx, fxy, fyy;
+            residual(kx + hx, ky, fxx, fyx);
+            residual(kx, ky + hy, fxy, fyy);
+            const Complex a = (fxx - fx) / hx, b = (fxy - fx) / hy;
+            const Complex cc = (fyx - fy) / hx, d = (fyy - fy) / hy;
+            const Complex determinant = a * d - b * cc;
+            if (std::abs(determinant) == 0.0 || !std::isfinite(std::abs(determinant)))
+                return decay;
+            const Complex dx = (d * fx - b * fy) / determinant;
+            const Complex dy = (a * fy - cc * fx) / determinant;
+            kx -= dx;
+            ky -= dy;
+            settled = std::abs(dx) + std::abs(dy) < 1e-11 * (1.0 + std::abs(kx) + std::abs(ky));
+        }
+        if (!settled)
+            return decay;
+    }
+    const Complex s = c * qOf(kx, ky);
+    if (!(s.real() <= 0.0) || !(s.imag() > 0.0))
+        return decay;
+    decay.sigma = s.real();
+    decay.omega = s.imag();
+    decay.found = true;
+    return decay;
 }
 
 double eyringReverberationTime(const SimulationModel& model, double frequency)

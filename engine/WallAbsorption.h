@@ -40,6 +40,22 @@ double admittance(double alpha);
 /// 0 unless the model's wall model is absorption.
 double harmonicDamping(const SimulationModel& model, const Harmonic& harmonic, double frequency);
 
+/// A harmonic's decay and frequency with absorbing walls.
+struct Decay {
+    double sigma = 0.0; // 1/s, ≤ 0
+    double omega = 0.0; // rad/s
+    bool found = false;
+};
+
+/// The exact decay and frequency of the rectangle's harmonic (m, n) with
+/// locally reacting walls, without other damping: the complex eigenvalue
+/// s = σ + iω of p = X(x1)·Y(x2)·e^(st), where each wall pair satisfies
+/// tan(k·L)·(k² − β₁β₂q²) = (β₁ + β₂)·q·k with q = s/c and
+/// k_x² + k_y² = −q². Solved by Newton's method, continued in β from the
+/// rigid walls. Not found for the constant harmonic or when Newton's method
+/// does not settle.
+Decay exactRectangleDecay(const SimulationModel& model, const Harmonic& harmonic, double frequency);
+
 /// Reverberation time T60 (s) that the two-dimensional Eyring formula
 /// predicts at `frequency`: 6·ln10·π·S / (c·U·(−ln(1 − ᾱ))), ᾱ the mean α
 /// of the walls weighted by their lengths. Infinite for rigid walls.

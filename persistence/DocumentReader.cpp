@@ -30,7 +30,7 @@ constexpr const char* kTagNames[] = {
     "view", "lines", "format", "thickness", "background", "perspective", "flat", "allframes",
     "angle", "z", "magnification", "marker", "height", "pipe", "time", "unit", "toolbar",
     "statusbar", "movie", "quality", "resize", "bpp", "exportfile", "plotting", "comments",
-    "printer", "landscape", "triangular", "wallmodel", "absorption", "hypotenuse", "rim",
+    "printer", "landscape", "triangular", "wallmodel", "absorption", "hypotenuse", "rim", "accuracy",
 };
 constexpr quint8 kUnknownTag = 0;
 constexpr quint8 kRootTag = 1;
@@ -253,6 +253,17 @@ const QHash<QString, Rule>& leafRules()
                                      .arg(wallModel));
              else
                  r.model.wallModel = wallModel;
+             return true;
+         }}},
+        {"model/boundary/accuracy", {[](DocumentReader& r, QStringView t) {
+             int accuracy = 0;
+             if (!readInt(t, accuracy))
+                 r.unusable(t);
+             else if (accuracy != AbsorptionAccuracy::kFirstOrder && accuracy != AbsorptionAccuracy::kExact)
+                 return r.refuse(tr("The accuracy %1 of absorbing walls is neither 0 (first order) nor 1 (exact)")
+                                     .arg(accuracy));
+             else
+                 r.model.absorptionAccuracy = accuracy;
              return true;
          }}},
         {"model/boundary/absorption/left", {toAbsorption<&M::absorptionLeft>}},

@@ -208,8 +208,10 @@ void writeModel(QTextStream& out, const SimulationModel& m)
                                          &m.absorptionBottom, &m.absorptionHypotenuse, &m.absorptionRim};
     const bool anyAbsorption = std::any_of(std::begin(absorbing), std::end(absorbing),
                                            [](const WallAbsorption* wall) { return !wall->rigid(); });
-    if (m.wallModel != WallModel::kReflection || anyAbsorption) {
+    if (m.wallModel != WallModel::kReflection || anyAbsorption
+        || m.absorptionAccuracy != AbsorptionAccuracy::kFirstOrder) {
         w.integer(2, "wallmodel", m.wallModel);
+        w.integer(2, "accuracy", m.absorptionAccuracy);
         w.open(2, "absorption");
         w.leaf(3, "left", DocumentValues::formatAbsorption(m.absorptionLeft));
         w.leaf(3, "right", DocumentValues::formatAbsorption(m.absorptionRight));

@@ -24,6 +24,8 @@ AbsorptionPanel::AbsorptionPanel(QWidget* parent) : QGroupBox(parent)
     tableAbsorption->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     tableAbsorption->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tableAbsorption->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    checkExact = new QCheckBox(this);
+    checkExact->setObjectName(QStringLiteral("checkExact"));
     labelPrediction = new QLabel(this);
     labelPrediction->setObjectName(QStringLiteral("labelPrediction"));
 
@@ -31,6 +33,7 @@ AbsorptionPanel::AbsorptionPanel(QWidget* parent) : QGroupBox(parent)
     layout->addWidget(checkBands);
     layout->addWidget(tableAbsorption);
     layout->addWidget(labelPrediction);
+    layout->addWidget(checkExact);
     layout->addStretch(1);
 
     connect(checkBands, &QCheckBox::toggled, this, &AbsorptionPanel::bandsToggled);
@@ -44,6 +47,9 @@ void AbsorptionPanel::languageChange()
     checkBands->setText(tr("&Per octave band"));
     checkBands->setToolTip(tr("One coefficient for each octave band from 125 Hz to 4 kHz, as materials are tabled; "
                               "between the band centres the coefficient is interpolated"));
+    checkExact->setText(tr("E&xact decays of the rectangle's harmonics"));
+    checkExact->setToolTip(tr("Solves each harmonic's decay for the walls exactly instead of to first order: "
+                              "right also for strongly absorbing walls, at some cost when the run is prepared"));
     tableAbsorption->setToolTip(tr("Random-incidence absorption coefficient α of each wall: 0 is rigid, at most 0.95"));
     showTable();
 }
@@ -195,6 +201,7 @@ void AbsorptionPanel::setRoom(int shape, double sizeX, double sizeY, double radi
 {
     const bool newWalls = shape != shape_;
     shape_ = shape;
+    checkExact->setEnabled(shape == RoomShape::kRectangle);
     sizeX_ = sizeX;
     sizeY_ = sizeY;
     radius_ = radius;
@@ -222,6 +229,8 @@ void AbsorptionPanel::load(const SimulationModel& model)
         const QSignalBlocker blocker(checkBands);
         checkBands->setChecked(banded);
     }
+    loadedAccuracy = model.absorptionAccuracy;
+    checkExact->setChecked(model.absorptionAccuracy == AbsorptionAccuracy::kExact);
     showTable();
 }
 
@@ -242,4 +251,9 @@ void AbsorptionPanel::store(SimulationModel& model) const
     model.absorptionBottom = kept(Bottom);
     model.absorptionHypotenuse = kept(Hypotenuse);
     model.absorptionRim = kept(Rim);
+    // A code the box does not know stays as loaded while the box is off.
+    const bool known = loadedAccuracy == AbsorptionAccuracy::kFirstOrder || loadedAccuracy == AbsorptionAccuracy::kExact;
+    model.absorptionAccuracy = checkExact->isChecked() ? AbsorptionAccuracy::kExact
+        : known                                       ? AbsorptionAccuracy::kFirstOrder
+                                                      : loadedAccuracy;
 }

@@ -41,12 +41,14 @@ public:
     void languageChange();
 
     QCheckBox* checkBands;
+    QCheckBox* checkExact; // the rectangle's exact decays instead of the first order
     QTableWidget* tableAbsorption;
     QLabel* labelPrediction;
 
     // Working values, exactly as loaded until the user edits a cell.
     std::array<WallAbsorption, WallCount> walls{};
     bool banded = false;
+    int loadedAccuracy = 0;
 
 private:
     void showTable();

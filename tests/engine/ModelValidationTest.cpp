@@ -109,6 +109,8 @@ const Rule rules[] = {
     {"reflections at the ends", [](SimulationModel& m) { m.reflectionLeft = -1.0; m.reflectionRight = 0.0; }, nullptr},
     {"circle ignores the walls", [](SimulationModel& m) { m.shape = 2; m.reflectionRight = 5.0; }, nullptr},
     {"wall model 2", [](SimulationModel& m) { m.wallModel = 2; }, "model/boundary/wallmodel"},
+    {"accuracy 2", [](SimulationModel& m) { m.wallModel = 1; m.absorptionAccuracy = 2; }, "model/boundary/accuracy"},
+    {"exact walls", [](SimulationModel& m) { m.wallModel = 1; m.absorptionAccuracy = 1; }, nullptr},
     {"absorption above 0.95", [](SimulationModel& m) { m.wallModel = 1; m.absorptionTop.setUniform(0.951); },
      "model/boundary/absorption/top"},
     {"absorption band below 0", [](SimulationModel& m) {

@@ -267,6 +267,7 @@ struct RoomRun {
     double sampleRate = 22050.0;
     std::array<double, WallAbsorption::kBands> alpha{0.3, 0.3, 0.3, 0.3, 0.3, 0.3};
     double seconds = 0.5;
+    int accuracy = AbsorptionAccuracy::kFirstOrder;
 };
 
 void configure(SimulationModel& model, const RoomRun& run)
@@ -280,6 +281,7 @@ void configure(SimulationModel& model, const RoomRun& run)
     model.samplePeriod = 1.0 / run.sampleRate;
     model.cutoffFrequency = run.cutoff;
     model.wallModel = WallModel::kAbsorption;
+    model.absorptionAccuracy = run.accuracy;
     for (WallAbsorption* w : {&model.absorptionLeft, &model.absorptionRight, &model.absorptionTop,
                               &model.absorptionBottom, &model.absorptionHypotenuse, &model.absorptionRim}) {
         w->alpha = run.alpha;
@@ -565,29 +567,73 @@ struct FiniteDifferenceRoom {
     }
 };
 
+struct ReferenceCase {
+    const char* name;
+    int accuracy;
+    double alpha;
+    double spacing; // m: twelve grid points per wavelength at the highest band's upper edge
+    std::vector<int> bands;
+};
+
+// T30 of a 4 m × 3 m room, the model against the finite-difference room.
+void compareWithFiniteDifferences(const ReferenceCase& c)
+{
+    RoomRun run;
+    run.sizeX = 4.0;
+    run.sizeY = 3.0;
+    run.cutoff = 2000.0;
+    run.accuracy = c.accuracy;
+    run.alpha.fill(c.alpha);
+    // The grazing harmonics of strong walls ring longer than Eyring says.
+    run.seconds = (c.alpha > 0.4 ? 2.0 : 1.2) * eyring(run, 250.0);
+    const auto modal = bandTimes(run);
+    const FiniteDifferenceRoom grid{4.0, 3.0, c.spacing, wallabsorption::admittance(c.alpha)};
+    const auto responses = grid.impulseResponses(placementFor(RoomShape::kRectangle), run.seconds);
+    for (const int band : c.bands) {
+        const double centre = WallAbsorption::kBandCentres[static_cast<size_t>(band)];
+        const double reference = meanT30(responses, grid.sampleRate(), centre);
+        std::printf("T30 finite differences, alpha %g, band %g Hz: %.4f (%s %.4f)\n", c.alpha, centre, reference,
+                    c.name, modal[static_cast<size_t>(band)]);
+        ASSERT_TRUE(std::isfinite(reference)) << c.alpha << ", " << centre;
+        EXPECT_NEAR(modal[static_cast<size_t>(band)] / reference, 1.0, 0.05)
+            << c.name << ", alpha " << c.alpha << ", band " << centre;
+    }
+}
+
 TEST(WallAbsorptionReference, FirstOrderModelAgreesWithFiniteDifferences)
 {
-    for (const double alpha : {0.1, 0.3}) {
-        RoomRun run;
-        run.sizeX = 4.0;
-        run.sizeY = 3.0;
-        run.cutoff = 1500.0;
-        run.alpha.fill(alpha);
-        run.seconds = 1.2 * eyring(run, 250.0);
-        const auto modal = bandTimes(run);
+    for (const double alpha : {0.1, 0.3})
+        compareWithFiniteDifferences({"first order", AbsorptionAccuracy::kFirstOrder, alpha, 0.04, {k250, k500}});
+}
 
-        // 12 grid points per wavelength at the 500 Hz band's upper edge.
-        const FiniteDifferenceRoom grid{4.0, 3.0, 0.04, wallabsorption::admittance(alpha)};
-        const auto responses = grid.impulseResponses(placementFor(RoomShape::kRectangle), run.seconds);
-        for (const int band : {k250, k500}) {
-            const double centre = WallAbsorption::kBandCentres[static_cast<size_t>(band)];
-            const double reference = meanT30(responses, grid.sampleRate(), centre);
-            std::printf("T30 finite differences, alpha %g, band %g Hz: %.4f (first order %.4f)\n", alpha, centre,
-                        reference, modal[static_cast<size_t>(band)]);
-            ASSERT_TRUE(std::isfinite(reference)) << alpha << ", " << centre;
-            EXPECT_NEAR(modal[static_cast<size_t>(band)] / reference, 1.0, 0.05) << "alpha " << alpha << ", band " << centre;
-        }
+TEST(WallAbsorptionReference, ExactRectangleAgreesWithFiniteDifferences)
+{
+    for (const double alpha : {0.3, 0.6})
+        compareWithFiniteDifferences({"exact", AbsorptionAccuracy::kExact, alpha, 0.02, {k250, k500, k1000}});
+}
+
+// For weak walls the exact eigenvalue is the first-order one.
+TEST(WallAbsorptionReference, ExactDecayStartsFromTheFirstOrder)
+{
+    SimulationModel model = absorbingModel(RoomShape::kRectangle, 4.0, 3.0);
+    model.absorptionLeft.setUniform(0.01);
+    model.absorptionRight.setUniform(0.02);
+    model.absorptionTop.setUniform(0.005);
+    model.absorptionBottom.setUniform(0.015);
+    const double c = std::sqrt(kWave);
+    for (const Orders& o : {Orders{0, 1}, Orders{1, 0}, Orders{2, 2}, Orders{3, 5}, Orders{7, 0}, Orders{6, 6}}) {
+        Harmonic h;
+        h.m = o.m;
+        h.n = o.n;
+        const wallabsorption::Decay exact = wallabsorption::exactRectangleDecay(model, h, 500.0);
+        ASSERT_TRUE(exact.found) << o.m << ", " << o.n;
+        const double firstOrder = -0.5 * wallabsorption::harmonicDamping(model, h, 500.0);
+        EXPECT_NEAR(exact.sigma, firstOrder, 0.02 * std::fabs(firstOrder)) << o.m << ", " << o.n;
+        const double rigid = c * std::hypot(o.n * kFullPi / 4.0, o.m * kFullPi / 3.0);
+        EXPECT_NEAR(exact.omega, rigid, 1e-3 * rigid) << o.m << ", " << o.n;
     }
+    Harmonic constant;
+    EXPECT_FALSE(wallabsorption::exactRectangleDecay(model, constant, 500.0).found);
 }
 
 TEST(WallAbsorptionRun, RigidAbsorptionIsTheRigidRoom)

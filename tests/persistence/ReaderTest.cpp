@@ -396,6 +396,8 @@ TEST(DocumentReader, WallModelAndAbsorptionCoefficients)
         {"a coefficient above 0.95", boundary("<absorption><left>0.96</left></absorption>"), false, {}},
         {"a negative band", boundary("<absorption><right>0.1 0.1 -0.1 0.1 0.1 0.1</right></absorption>"), false, {}},
         {"a wall model that does not exist", boundary("<wallmodel>2</wallmodel>"), false, {}},
+        {"exact walls", boundary("<accuracy>1</accuracy>"), true, [](auto&, auto& m) { EXPECT_EQ(m.absorptionAccuracy, 1); }},
+        {"an accuracy that does not exist", boundary("<accuracy>3</accuracy>"), false, {}},
     });
 
     // Refused where the value stands.
@@ -416,6 +418,7 @@ TEST(DocumentReader, AbsorbingWallsReadBackAsWritten)
     model.absorptionBottom.alpha = {0.02, 0.03, 0.05, 0.1, 0.2, 0.35};
     model.absorptionBottom.banded = true;
     model.absorptionRim.setUniform(0.6);
+    model.absorptionAccuracy = AbsorptionAccuracy::kExact;
     QByteArray bytes;
     {
         QTextStream out(&bytes);
@@ -426,6 +429,7 @@ TEST(DocumentReader, AbsorbingWallsReadBackAsWritten)
     const ReadResult result = readInto(bytes, readSettings, readModel);
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_EQ(readModel.wallModel, model.wallModel);
+    EXPECT_EQ(readModel.absorptionAccuracy, AbsorptionAccuracy::kExact);
     EXPECT_EQ(readModel.absorptionLeft, model.absorptionLeft);
     EXPECT_EQ(readModel.absorptionBottom, model.absorptionBottom);
     EXPECT_EQ(readModel.absorptionRim, model.absorptionRim);

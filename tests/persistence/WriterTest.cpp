@@ -219,7 +219,7 @@ TEST(DocumentWriter, WallsAreWrittenAsBeforeUnlessTheyAbsorb)
     SimulationModel absorbing;
     absorbing.wallModel = WallModel::kAbsorption;
     const QByteArray rigid = documentBytes(settings, absorbing);
-    EXPECT_TRUE(rigid.contains("\t\t<wallmodel>1</wallmodel>\n\t\t<absorption>\n\t\t\t<left>0</left>\n"));
+    EXPECT_TRUE(rigid.contains("\t\t<wallmodel>1</wallmodel>\n\t\t<accuracy>0</accuracy>\n\t\t<absorption>\n\t\t\t<left>0</left>\n"));
 
     SimulationModel remembered;
     remembered.absorptionTop.alpha = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6};

@@ -1152,6 +1152,8 @@ void PhysicsDialogTest::absorptionShowsTheFormsWalls()
     QVERIFY(!(table->item(walls.size(), 0)->flags() & Qt::ItemIsEditable));
     if (shape == 2)
         QCOMPARE(table->item(0, 0)->text(), QStringLiteral("0.4"));
+    // Exact decays are known for the rectangle alone.
+    QCOMPARE(dialog.absorptionPanel->checkExact->isEnabled(), shape == 1);
 }
 
 void PhysicsDialogTest::typedAbsorptionPredictsEyring()
@@ -1175,7 +1177,11 @@ void PhysicsDialogTest::typedAbsorptionPredictsEyring()
         QCOMPARE(dialog.absorptionPanel->tableAbsorption->item(0, 0)->text(), QStringLiteral("0.95"));
         typeAbsorption(dialog, 1, 0, "much");
         QCOMPARE(dialog.absorptionPanel->tableAbsorption->item(1, 0)->text(), QStringLiteral("0.3"));
+        QCheckBox* exact = dialog.absorptionPanel->checkExact;
+        QCOMPARE(QKeySequence::mnemonic(exact->text()), QKeySequence(Qt::ALT | Qt::Key_X));
+        QTest::mouseClick(exact, Qt::LeftButton, {}, QPoint(8, exact->height() / 2));
     });
+    QCOMPARE(model.absorptionAccuracy, 1);
     QCOMPARE(model.absorptionLeft.alpha[0], 0.95);
     QVERIFY(!model.absorptionLeft.banded);
     QCOMPARE(model.absorptionRight.alpha[0], 0.3);

@@ -291,8 +291,13 @@ SimulationModel::WallEffect SimulationModel::wallEffect(const Harmonic& harmonic
         // The exact eigenvalue s = σ + iω of the walls: the damping term
         // −2σ and the wave number |s|/c give back σ and ω when nothing else damps.
         const wallabsorption::Decay exact = wallabsorption::exactRectangleDecay(*this, harmonic, frequency);
-        if (exact.found && wave > 0.0)
-            return {-2.0 * exact.sigma, (exact.sigma * exact.sigma + exact.omega * exact.omega) / wave};
+        // Strong walls raise a harmonic's frequency by a fraction of a
+        // percent; it is held at the rigid room's so that the cut-off keeps
+        // its meaning and no harmonic passes the sample rate's limit.
+        if (exact.found && wave > 0.0) {
+            const double omega2 = std::min(exact.omega * exact.omega, wave * k2);
+            return {-2.0 * exact.sigma, (exact.sigma * exact.sigma + omega2) / wave};
+        }
     }
     return {wallabsorption::harmonicDamping(*this, harmonic, frequency), k2};
 }

@@ -49,7 +49,7 @@ QString commandLineHelp()
         "\n"
         "Command line options:\n"
         "-h    --help           : this help text\n"
-        "-s    --start          : immediatetely start the simulation\n"
+        "-s    --start          : immediately start the simulation\n"
         "-max  --show_maximized : show window maximized\n"
         "-n    --show_normal    : show window in normal size\n"
         "-min  --show_minimized : show window minimized\n"

@@ -498,7 +498,7 @@ void Mero3KApp::slotFileQuit()
     } else if (!doc_->confirmQuit) {
         quit = true;
     } else {
-        QMessageBox box(QMessageBox::Information, tr("Quit..."), tr("Do your really want to quit?"),
+        QMessageBox box(QMessageBox::Information, tr("Quit..."), tr("Do you really want to quit?"),
                         QMessageBox::Ok | QMessageBox::Cancel, this);
         box.setEscapeButton(QMessageBox::Cancel);
         quit = box.exec() == QMessageBox::Ok;

@@ -398,7 +398,7 @@ void PhysicsDialog::languageChange()
         const char* headers[] = {QT_TR_NOOP("Speed of Sound"), QT_TR_NOOP("Dispersion"),
                                  QT_TR_NOOP("Damping 1"), QT_TR_NOOP("Damping 3")};
         const char* names[] = {QT_TR_NOOP("c²"), QT_TR_NOOP("S^4"), QT_TR_NOOP("d_1"), QT_TR_NOOP("d_3")};
-        const char* units[] = {QT_TR_NOOP("m²/s²"), QT_TR_NOOP("S^4"), QT_TR_NOOP("d_1"), QT_TR_NOOP("d_3")};
+        const char* units[] = {QT_TR_NOOP("m²/s²"), QT_TR_NOOP("m⁴/s²"), QT_TR_NOOP("1/s"), QT_TR_NOOP("m²/s")};
         for (int row = RowWave; row <= RowDamping3; ++row) {
             tableParameters_2->verticalHeaderItem(row)->setText(tr(headers[row]));
             tableParameters_2->item(row, 0)->setText(tr(names[row]));

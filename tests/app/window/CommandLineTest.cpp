@@ -92,7 +92,7 @@ void CommandLineTest::helpText()
         "",
         "Command line options:",
         "-h    --help           : this help text",
-        "-s    --start          : immediatetely start the simulation",
+        "-s    --start          : immediately start the simulation",
         "-max  --show_maximized : show window maximized",
         "-n    --show_normal    : show window in normal size",
         "-min  --show_minimized : show window minimized",

@@ -434,7 +434,7 @@ void MainWindowGlTest::quitAsks()
 {
     answerNextMessageBox(QStringLiteral("Cancel"));
     const QStringList messages = statusMessagesOf([this] { window_->slotFileQuit(); });
-    QCOMPARE(modalLog().value(0), QStringLiteral("Quit...|Do your really want to quit?"));
+    QCOMPARE(modalLog().value(0), QStringLiteral("Quit...|Do you really want to quit?"));
     QCOMPARE(messages, (QStringList{"Exiting application...", "Ready."}));
     QVERIFY(window_->isVisible());
 

@@ -255,7 +255,7 @@ void PhysicsDialogTest::startsWithDescribedLayout()
         QCOMPARE(table->horizontalHeaderItem(c)->text(), columns[c]);
     const QStringList headers = {"Speed of Sound", "Dispersion", "Damping 1", "Damping 3", "Length in x", "Length in y"};
     const QStringList names = {"c²", "S^4", "d_1", "d_3", "l_1", "l_2"};
-    const QStringList units = {"m²/s²", "S^4", "d_1", "d_3", "m", "m"};
+    const QStringList units = {"m²/s²", "m⁴/s²", "1/s", "m²/s", "m", "m"};
     for (int r = 0; r < 6; ++r) {
         QCOMPARE(table->verticalHeaderItem(r)->text(), headers[r]);
         QCOMPARE(cell(dialog, r, 0), names[r]);

@@ -39,7 +39,7 @@ private slots:
     void toolbars();
     void barTogglesSayWhatTheyDo_data();
     void barTogglesSayWhatTheyDo();
-    void fullScreenShowsTheBarsAgainWhenItEnds();
+    void fullScreenEndsWithTheBarsThatWereShown();
     void keysWorkWhileFullScreenHidesTheBars();
     void aModelOfTheOlderFormatIsSavedUnderANewName();
     void theStatusBarHoldsTheTimeLabel();
@@ -54,6 +54,8 @@ private slots:
     void theHelpWindowIsReused();
     void fileArguments_data();
     void fileArguments();
+    void whatALoadPassedOverIsShownAndTheDocumentLoads_data();
+    void whatALoadPassedOverIsShownAndTheDocumentLoads();
     void theLastShowOptionWins();
 
 private:
@@ -266,20 +268,25 @@ void MainWindowGlTest::barTogglesSayWhatTheyDo()
     QCOMPARE(window_->statusBar()->currentMessage(), QStringLiteral("Ready."));
 }
 
-void MainWindowGlTest::fullScreenShowsTheBarsAgainWhenItEnds()
+void MainWindowGlTest::fullScreenEndsWithTheBarsThatWereShown()
 {
     window_->viewToolBar->trigger();
+    window_->viewStatusBar->trigger();
     QVERIFY(!window_->fileToolbar->isVisible());
     window_->slotFullScreen();
     QVERIFY(window_->isFullScreen());
     QVERIFY(!window_->menuBar()->isVisible());
-    QVERIFY(!window_->statusBar()->isVisible());
+    QVERIFY(!window_->displayToolbar->isVisible());
     window_->slotFullScreen();
     QVERIFY(!window_->isFullScreen());
-    for (QWidget* bar : std::initializer_list<QWidget*>{window_->menuBar(), window_->statusBar(), window_->fileToolbar,
-                                                         window_->displayToolbar, window_->simulationToolbar})
+    for (QWidget* bar : std::initializer_list<QWidget*>{window_->menuBar(), window_->displayToolbar,
+                                                         window_->simulationToolbar})
         QVERIFY(bar->isVisible());
-    QVERIFY(!window_->viewToolBar->isChecked()); // the toggle keeps its state
+    // The bars the user had hidden stay hidden, their toggles unchanged.
+    QVERIFY(!window_->fileToolbar->isVisible());
+    QVERIFY(!window_->statusBar()->isVisible());
+    QVERIFY(!window_->viewToolBar->isChecked());
+    QVERIFY(!window_->viewStatusBar->isChecked());
 }
 
 void MainWindowGlTest::keysWorkWhileFullScreenHidesTheBars()
@@ -565,6 +572,65 @@ void MainWindowGlTest::fileArguments()
     const QString expected = fileName == u"NoName.m3k" ? fileName : dir_->filePath(fileName);
     QCOMPARE(window.document()->fileName, expected);
     QVERIFY(!window.document()->isModified());
+}
+
+void MainWindowGlTest::whatALoadPassedOverIsShownAndTheDocumentLoads_data()
+{
+    QTest::addColumn<bool>("byArgument");
+    QTest::newRow("File > Open") << false;
+    QTest::newRow("a file argument") << true;
+}
+
+void MainWindowGlTest::whatALoadPassedOverIsShownAndTheDocumentLoads()
+{
+    QFETCH(bool, byArgument);
+    // A misspelt element and a value that is not a number, in a document
+    // that otherwise holds a triangle.
+    const QString path = writeDocument(QStringLiteral("typos.m3k"), 3);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    QVERIFY(text.contains("<resolution>128</resolution>"));
+    QVERIFY(text.contains("<samplerate>22050</samplerate>"));
+    text.replace("<resolution>128</resolution>", "<resolutoin>16</resolutoin>");
+    text.replace("<samplerate>22050</samplerate>", "<samplerate>44.1k</samplerate>");
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+
+    Mero3KDoc reference;
+    reference.reset();
+    QVERIFY(reference.load(path));
+    QCOMPARE(reference.warnings().size(), 2);
+    QStringList lines;
+    for (const DocumentWarning& warning : reference.warnings())
+        lines.append(reference.warningText(warning));
+    QVERIFY(lines.value(0).contains(QStringLiteral("<net/resolutoin>")));
+    QVERIFY(lines.value(1).contains(QStringLiteral("44.1k")));
+
+    answerNextMessageBox(QStringLiteral("OK"));
+    std::unique_ptr<Mero3KApp> started;
+    Mero3KApp* window = window_.get();
+    if (byArgument) {
+        started = std::make_unique<Mero3KApp>(QStringList{path});
+        window = started.get();
+        window->show();
+    } else {
+        openAnswers_ = {path};
+        window_->slotFileOpen();
+    }
+    QTRY_VERIFY(allModalsHandled());
+    QCOMPARE(modalLog(), QStringList{QStringLiteral("Warning !|The document was loaded, but parts of it were passed "
+                                                    "over; the settings they name keep their values:\n\n")
+                                     + lines.join(u'\n')});
+    // Loaded all the same, the passed-over settings at their previous values.
+    QCOMPARE(window->document()->fileName, path);
+    QCOMPARE(window->document()->model->shape, 3);
+    QCOMPARE(window->document()->settings.net.resolution, 128);
+    QCOMPARE(window->document()->model->sampleRate, 22050.0);
+    if (started)
+        started->document()->setModified(false);
 }
 
 void MainWindowGlTest::theLastShowOptionWins()

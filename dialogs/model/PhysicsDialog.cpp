@@ -361,6 +361,18 @@ void PhysicsDialog::connectWidgets()
                                                              checkNTop, checkNBottom, comboSide})
         connect(checkBox9, &QCheckBox::toggled, follower, &QWidget::setDisabled);
     connect(checkBox9, &QCheckBox::toggled, this, &PhysicsDialog::slotUpdateBoundary);
+    // The greyed sides show the factor they share, not the values they had.
+    const auto shareLeftSide = [this] {
+        if (!checkBox9->isChecked())
+            return;
+        for (int side = 1; side < 4; ++side) {
+            slider(side)->setValue(sliderLeft->value());
+            signBox(side)->setChecked(checkNLeft->isChecked());
+        }
+    };
+    connect(checkBox9, &QCheckBox::toggled, this, shareLeftSide);
+    connect(sliderLeft, &QSlider::valueChanged, this, shareLeftSide);
+    connect(checkNLeft, &QCheckBox::toggled, this, shareLeftSide);
     connect(tableParameters_2, &QTableWidget::cellChanged, this, &PhysicsDialog::slotChangeValue);
     for (int side = 0; side < 4; ++side) {
         connect(signBox(side), &QCheckBox::toggled, this, &PhysicsDialog::slotUpdateBoundary);

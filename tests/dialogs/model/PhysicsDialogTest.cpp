@@ -857,12 +857,23 @@ void PhysicsDialogTest::sameFactorDisablesOtherSides()
     // The numerical input goes back to the left side, the one factor now.
     QCOMPARE(dialog.comboSide->currentIndex(), 0);
     QCOMPARE(dialog.spinSide->value(), 500);
+    // The greyed sides show the shared factor at once, and follow it.
+    QSlider* const sliders[] = {dialog.sliderRight, dialog.sliderTop, dialog.sliderBottom};
+    QCheckBox* const signs[] = {dialog.checkNRight, dialog.checkNTop, dialog.checkNBottom};
+    for (QSlider* slider : sliders)
+        QCOMPARE(slider->value(), 500);
+    dialog.sliderLeft->setValue(300);
+    dialog.checkNLeft->click();
+    for (int side = 0; side < 3; ++side) {
+        QCOMPARE(sliders[side]->value(), 300);
+        QVERIFY(signs[side]->isChecked());
+    }
 
     dialog.checkBox9->click();
     for (QWidget* w : followers)
         QVERIFY(w->isEnabled());
-    // The other sides kept their own positions meanwhile.
-    QCOMPARE(dialog.sliderRight->value(), 200);
+    // Free again, each side starts from the factor it shared.
+    QCOMPARE(dialog.sliderRight->value(), 300);
 }
 
 void PhysicsDialogTest::numericalInputFollowsSide()

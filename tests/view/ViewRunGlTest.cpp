@@ -194,23 +194,32 @@ void ViewRunGlTest::theFrameLimitClosesTheWindowInTheTickOfTheLimit()
 
 void ViewRunGlTest::statusTime_data()
 {
+    QTest::addColumn<int>("state");
     QTest::addColumn<int>("display");
     QTest::addColumn<int>("unit");
     QTest::addColumn<QString>("text");
-    QTest::newRow("samples") << 1 << 0 << " sample 22050 ";
-    QTest::newRow("seconds") << 1 << 1 << " 1.000 sec. ";
-    QTest::newRow("milliseconds") << 1 << 2 << " 1000.00 ms ";
-    QTest::newRow("unknown unit") << 1 << 3 << " --- ";
-    QTest::newRow("frames") << 2 << 1 << " frame 4 ";
-    QTest::newRow("off") << 0 << 1 << " --- ";
-    QTest::newRow("unknown display") << 7 << 0 << " --- ";
+    const int running = Mero3KView::Running;
+    const int paused = Mero3KView::Paused;
+    QTest::newRow("samples") << running << 1 << 0 << " sample 22050 ";
+    QTest::newRow("seconds") << running << 1 << 1 << " 1.000 sec. ";
+    QTest::newRow("milliseconds") << running << 1 << 2 << " 1000.00 ms ";
+    QTest::newRow("unknown unit") << running << 1 << 3 << " --- ";
+    QTest::newRow("frames") << running << 2 << 1 << " frame 4 ";
+    QTest::newRow("off") << running << 0 << 1 << " --- ";
+    QTest::newRow("unknown display") << running << 7 << 0 << " --- ";
+    QTest::newRow("paused") << paused << 1 << 0 << " sample 22050 ";
+    // Stopped, no run exists whose time could be shown.
+    QTest::newRow("stopped, samples") << int(Mero3KView::Stopped) << 1 << 0 << " --- ";
+    QTest::newRow("stopped, frames") << int(Mero3KView::Stopped) << 2 << 1 << " --- ";
 }
 
 void ViewRunGlTest::statusTime()
 {
+    QFETCH(int, state);
     QFETCH(int, display);
     QFETCH(int, unit);
     QFETCH(QString, text);
+    view()->runState = state;
     run_.doc->settings.view.time.display = display;
     run_.doc->settings.view.time.unit = unit;
     view()->runningModel->sampleCounter = 22050;

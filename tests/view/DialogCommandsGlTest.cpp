@@ -917,8 +917,6 @@ void DialogCommandsGlTest::resolutionChange()
         QCOMPARE(run_.view->vertexCount, 24 * 24);
         QCOMPARE(running.meshVertexCount, 24 * 24);
         QVERIFY(run_.doc->isModified());
-        if (state == kRecording)
-            QTRY_COMPARE(QDir(QStringLiteral("movie")).entryList(QDir::Files).size(), kTicks);
         if (state == kStopped) {
             QCOMPARE(run_.view->runState, kStopped);
             QCOMPARE(run_.view->timerId, 0);
@@ -930,6 +928,10 @@ void DialogCommandsGlTest::resolutionChange()
         }
         expectANewRun(state);
         QCOMPARE(run_.view->vertexCount, 24 * 24);
+        // The stopped recording's images are written by the writer thread;
+        // the new run is not recording.
+        if (state == kRecording)
+            QTRY_COMPARE(QDir(QStringLiteral("movie")).entryList(QDir::Files).size(), kTicks);
         return;
     }
     QCOMPARE(run_.doc->settings.net.resolution, 8);

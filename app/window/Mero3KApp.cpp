@@ -346,18 +346,8 @@ void Mero3KApp::applyCommandLine(const QStringList& arguments)
             std::fprintf(stderr, "%s\n", qPrintable(doc_->lastError().text()));
         }
     }
-    if (!options.files.isEmpty()) {
+    if (!options.files.isEmpty())
         updateCaption();
-        // Shown once the window is, so the box sits on it.
-        const QStringList warnings = loadWarnings();
-        if (!warnings.isEmpty()) {
-            QTimer::singleShot(0, this, [this, warnings] {
-                view_->suspendView();
-                reportLoadWarnings(warnings);
-                view_->resumeView();
-            });
-        }
-    }
     switch (options.show) {
     case CommandLineOptions::ShowMaximized: setWindowState(Qt::WindowMaximized); break;
     case CommandLineOptions::ShowNormal: setWindowState(Qt::WindowNoState); break;
@@ -365,8 +355,21 @@ void Mero3KApp::applyCommandLine(const QStringList& arguments)
     case CommandLineOptions::ShowFullScreen: slotFullScreen(); break;
     case CommandLineOptions::ShowDefault: break;
     }
-    if (options.start)
-        view_->slotPlay();
+    // The warnings of the load, then the start, once the window is shown:
+    // their boxes (a wave file missing, say) sit on it, and the run starts
+    // after the user has read what was passed over.
+    const QStringList warnings = options.files.isEmpty() ? QStringList() : loadWarnings();
+    if (!warnings.isEmpty() || options.start) {
+        QTimer::singleShot(0, this, [this, warnings, start = options.start] {
+            if (!warnings.isEmpty()) {
+                view_->suspendView();
+                reportLoadWarnings(warnings);
+                view_->resumeView();
+            }
+            if (start)
+                view_->slotPlay();
+        });
+    }
 }
 
 void Mero3KApp::updateCaption()

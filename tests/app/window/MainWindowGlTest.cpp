@@ -1,11 +1,14 @@
 // The main window: its commands, bars and file flows, with the messages
 // each shows.
 
+#include "ExcitationDialog.h"
 #include "HelpWindow.h"
 #include "ModalDriver.h"
 #include "Mero3KApp.h"
 #include "Mero3KDoc.h"
 #include "Mero3KView.h"
+#include "OutputDialog.h"
+#include "PhysicsDialog.h"
 #include "SimulationModel.h"
 
 #include <QAction>
@@ -13,7 +16,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTabWidget>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -54,6 +61,7 @@ private slots:
     void theHelpWindowIsReused();
     void fileArguments_data();
     void fileArguments();
+    void theFirstRoomPageStepsGiveItsExample();
     void whatALoadPassedOverIsShownAndTheDocumentLoads_data();
     void whatALoadPassedOverIsShownAndTheDocumentLoads();
     void theLastShowOptionWins();
@@ -572,6 +580,76 @@ void MainWindowGlTest::fileArguments()
     const QString expected = fileName == u"NoName.m3k" ? fileName : dir_->filePath(fileName);
     QCOMPARE(window.document()->fileName, expected);
     QVERIFY(!window.document()->isModified());
+}
+
+namespace {
+
+// Runs `edit` on the next dialog, which must be a `Dialog`, and presses OK.
+template <typename Dialog>
+void inNextDialog(std::function<void(Dialog&)> edit)
+{
+    onNextModal([edit](QWidget* modal) {
+        auto* dialog = qobject_cast<Dialog*>(modal);
+        if (!dialog) {
+            modalLog().append(QStringLiteral("<unexpected %1>").arg(modal->metaObject()->className()));
+            modal->close();
+            return;
+        }
+        edit(*dialog);
+        dialog->template findChild<QPushButton*>(QStringLiteral("buttonOk"))->click();
+    });
+}
+
+void typeAndEnter(QLineEdit* field, const QString& text)
+{
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+} // namespace
+
+// The steps of the handbook's page "A first room", through the menus and
+// dialogs, give the document the page offers as examples/first-room.m3k.
+void MainWindowGlTest::theFirstRoomPageStepsGiveItsExample()
+{
+    inNextDialog<PhysicsDialog>([](PhysicsDialog& d) {
+        d.tabWidget4->setCurrentWidget(d.tab_2);
+        d.tableParameters_2->item(4, 1)->setText(QStringLiteral("4")); // Length in x
+        d.tableParameters_2->item(5, 1)->setText(QStringLiteral("3")); // Length in y
+    });
+    window_->action(QStringLiteral("physics"))->trigger();
+    inNextDialog<ExcitationDialog>([](ExcitationDialog& d) {
+        d.tabWidget2->setCurrentIndex(d.tabWidget2->count() - 1); // Point
+        typeAndEnter(d.lineEdit8, QStringLiteral("2.5"));
+        typeAndEnter(d.lineEdit9, QStringLiteral("5"));
+    });
+    window_->action(QStringLiteral("excitations"))->trigger();
+    QStringList newOutputAt;
+    inNextDialog<OutputDialog>([&newOutputAt](OutputDialog& d) {
+        typeAndEnter(d.editNumber, QStringLiteral("1"));
+        d.tabWidget2->setCurrentIndex(d.tabWidget2->count() - 1); // Point
+        newOutputAt = {d.lineEdit8->text(), d.editX2->text()};
+        typeAndEnter(d.lineEdit8, QStringLiteral("7.5"));
+        typeAndEnter(d.editX2, QStringLiteral("5"));
+        d.tabWidget2->setCurrentIndex(1); // Destination
+        d.editFile->selectAll();
+        QTest::keyClicks(d.editFile, QStringLiteral("first-room.wav"));
+    });
+    window_->action(QStringLiteral("output"))->trigger();
+    QVERIFY(allModalsHandled());
+    QCOMPARE(modalLog(), QStringList());
+    // As the page says: a new output starts on top of the default source.
+    QCOMPARE(newOutputAt, (QStringList{"5", "5"}));
+
+    const QString saved = dir_->filePath(QStringLiteral("first-room.m3k"));
+    saveAnswers_ = {saved};
+    window_->action(QStringLiteral("fileSaveAs"))->trigger();
+    QFile mine(saved);
+    QVERIFY(mine.open(QIODevice::ReadOnly));
+    QFile example(QStringLiteral(MERO3K_SOURCE_DIR "/examples/first-room.m3k"));
+    QVERIFY(example.open(QIODevice::ReadOnly));
+    QCOMPARE(mine.readAll(), example.readAll());
 }
 
 void MainWindowGlTest::whatALoadPassedOverIsShownAndTheDocumentLoads_data()

@@ -228,6 +228,8 @@ RunFailure SimulationRun::checkOutputFiles(const std::string& documentPath) cons
             if (earlier.writesOwnFile() && sameFile(target, resolved(earlier.fileName)))
                 return refuse("the sound file of output " + number(k) + ", \"" + earlier.fileName + "\"");
         }
+        if (fs::is_directory(target, error))
+            return refuse("a directory");
         if (!mayReplace(target))
             return refuse("an existing file that is neither a sound file nor empty");
     }

@@ -83,6 +83,10 @@ bool SoundFile::openWrite(const std::string& path, int sampleRate, int channels,
         error_ = "a pipe or socket, not a file";
         return false;
     }
+    if (std::filesystem::is_directory(status)) {
+        error_ = "a directory, not a file";
+        return false;
+    }
     format = writableFormat(format);
     SF_INFO sfInfo{};
     sfInfo.samplerate = sampleRate;

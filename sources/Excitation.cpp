@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <new>
 #include <utility>
 
@@ -19,8 +20,21 @@ using EngineMath::kTwoPi;
 // of the same length and height.
 constexpr double sincEnergy = 0.902823;
 
-const char* const waveFileCaption = "Fehler !!!";
 const char* const errorCaption = "Error !!!";
+
+// Why `file` could not be opened for reading, in words for the user.
+std::string openFailureReason(const std::string& path, const SoundFile& file)
+{
+    std::error_code ignored;
+    if (!std::filesystem::exists(path, ignored))
+        return "The file does not exist.";
+    if (file.errorText() == "not a regular file")
+        return "It is not a regular file.";
+    std::string reason = "It is not a sound file that can be read";
+    if (!file.errorText().empty())
+        reason += " (" + file.errorText() + ")";
+    return reason + ".";
+}
 
 void advance(int& counter)
 {
@@ -205,8 +219,8 @@ int Excitation::openWaveFile()
     phaseAccumulator = 1.0;
 
     if (!soundFile.openRead(fileName)) {
-        UserInteraction::current().error(waveFileCaption,
-            "Erregungsdatei " + fileName + "\n konnte nicht gefunden werden,\n oder ist keine gültige Sound-Datei!");
+        UserInteraction::current().error(errorCaption, "The wave file of an excitation could not be opened:\n"
+                                                           + fileName + "\n" + openFailureReason(fileName, soundFile));
         releaseBuffers();
         return -1;
     }
@@ -410,16 +424,19 @@ int Excitation::resume()
     if (sampleBuffer.empty() || soundFile.isOpen() || dataEnded)
         return 0;
     if (!soundFile.openRead(fileName)) {
-        UserInteraction::current().error(waveFileCaption,
-            "Erregungsdatei " + fileName + "\n konnte nicht gefunden werden !");
+        UserInteraction::current().error(errorCaption, "The wave file of an excitation could not be opened again "
+                                                       "to go on after the pause:\n"
+                                                           + fileName + "\n" + openFailureReason(fileName, soundFile));
         return -2;
     }
     if (soundFile.seek(filePosition) == -1) {
         // Reading from anywhere else would play the wrong part of the file;
         // what the buffers hold is played and the source ends.
         soundFile.close();
-        UserInteraction::current().error(waveFileCaption,
-            "Konnte aktuelle Position in der Datei \n" + fileName + "\n nicht finden !");
+        UserInteraction::current().error(errorCaption, "The wave file of an excitation could not be continued:\n"
+                                                           + fileName + "\nIt no longer reaches frame "
+                                                           + std::to_string(filePosition)
+                                                           + ", where the pause left it; it has been changed.");
         return -3;
     }
     return 0;

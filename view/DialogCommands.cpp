@@ -55,6 +55,26 @@ void Mero3KView::stopByQuestion()
     slotDocumentChanged(3);
 }
 
+void Mero3KView::startRunAfterQuestion(int before)
+{
+    runState = Running;
+    if (prepareRun() != 0) {
+        runState = Stopped;
+        updateStatusTime();
+        return;
+    }
+    frameInTick = 0;
+    framesPerTick = settingsFramesPerTick();
+    imageCounter = 0;
+    // A paused run was paused for a reason: the new one waits for Pause too.
+    if (before == Paused) {
+        suspendSources();
+        runState = Paused;
+        updateStatusTime();
+    }
+    // A running one goes on: the end of the dialog command starts the timer.
+}
+
 void Mero3KView::slotPhysics()
 {
     runDialogCommand([this] {
@@ -103,8 +123,11 @@ void Mero3KView::slotPhysics()
                                   || model->damping3Active != running.damping3Active;
         if (termsChanged
             && askYesNo(this, QMessageBox::Warning, tr("Warning !"),
-                        tr("Simulation is running !\n Should a new simulation with new properties be started ?")))
+                        tr("Simulation is running !\n Should a new simulation with new properties be started ?"))) {
+            const int before = runState;
             stopByQuestion();
+            startRunAfterQuestion(before);
+        }
     });
 }
 
@@ -121,8 +144,11 @@ void Mero3KView::slotAlgorithm()
         if (runState != Stopped
             && askYesNo(this, QMessageBox::Warning, tr("Warning !"),
                         tr("Simulation is running !\n Should this simulation be stopped and a new one with "
-                           "different properties be started ?")))
+                           "different properties be started ?"))) {
+            const int before = runState;
             stopByQuestion();
+            startRunAfterQuestion(before);
+        }
         const bool allFrames = document->settings.view.allframes;
         if (allFrames != oldAllFrames)
             framesPerTick = settingsFramesPerTick();
@@ -189,13 +215,17 @@ void Mero3KView::slotMeshGrid()
 
         const int resolution = dialog.resolution();
         if (resolution != document->settings.net.resolution) {
+            const int before = runState;
             if (runState != Stopped
                 && askYesNo(this, QMessageBox::Warning, tr("Warning !"),
                             tr("Simulation is running !\n Should this simulation be stopped and a new one with "
                                "changed resolution be started ?")))
                 runState = Stopped;
-            if (runState == Stopped)
+            if (runState == Stopped) {
                 changeResolution(resolution);
+                if (before != Stopped && runState == Stopped && document->settings.net.resolution == resolution)
+                    startRunAfterQuestion(before);
+            }
         }
         applyColourSettings();
         update();
@@ -214,12 +244,13 @@ void Mero3KView::changeResolution(int resolution)
     std::unique_ptr<MeshGrid> grid =
         buildMeshGrid(*runningModel, resolution, document->settings.net.aspectratio);
     if (!grid) {
-        showCritical(nullptr, tr("Error !!!"), tr("Meshgrid could not be generated !"));
+        showCritical(this, tr("Error !!!"), tr("Meshgrid could not be generated !"));
         return;
     }
     document->settings.net.resolution = resolution;
     installMeshGrid(std::move(grid));
     runState = Stopped;
+    updateStatusTime();
     update();
 }
 

@@ -13,9 +13,23 @@ bool askYesNo(QWidget* parent, QMessageBox::Icon icon, const QString& caption, c
     return box.clickedButton() == yes;
 }
 
-void showCritical(QWidget* parent, const QString& caption, const QString& text)
+namespace {
+
+void showWithOk(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::NoButton, parent);
+    QMessageBox box(icon, caption, text, QMessageBox::NoButton, parent);
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.exec();
+}
+
+} // namespace
+
+void showCritical(QWidget* parent, const QString& caption, const QString& text)
+{
+    showWithOk(parent, QMessageBox::Critical, caption, text);
+}
+
+void showWarning(QWidget* parent, const QString& caption, const QString& text)
+{
+    showWithOk(parent, QMessageBox::Warning, caption, text);
 }

@@ -14,3 +14,6 @@ bool askYesNo(QWidget* parent, QMessageBox::Icon icon, const QString& caption, c
 
 /// A critical box with one "OK" button.
 void showCritical(QWidget* parent, const QString& caption, const QString& text);
+
+/// A warning box with one "OK" button.
+void showWarning(QWidget* parent, const QString& caption, const QString& text);

@@ -79,11 +79,12 @@ void Mero3KView::setRunningModelFromDocument()
 
 void Mero3KView::showRunFailure(const QString& reason)
 {
-    // Sources and outputs name their files in boxes of their own; other
-    // refusals (values no run can take) are named here.
-    if (interaction_->shown.isEmpty() && !reason.isEmpty())
-        showCritical(this, tr("Error !!!"), reason);
-    showCritical(nullptr, tr("Error !!!"), tr("Meshgrid could not be generated !"));
+    // A source or an output that refused its file has named it in a box of
+    // its own; other refusals (values no run can take) are named here. The
+    // mesh-grid message is left for a failure without a reason of its own.
+    if (!interaction_->shown.isEmpty())
+        return;
+    showCritical(this, tr("Error !!!"), reason.isEmpty() ? tr("Meshgrid could not be generated !") : reason);
 }
 
 int Mero3KView::prepareRun()
@@ -111,6 +112,7 @@ void Mero3KView::slotPlay()
     runState = Running;
     if (prepareRun() != 0) {
         runState = Stopped;
+        updateStatusTime();
         update();
         return;
     }
@@ -172,6 +174,7 @@ void Mero3KView::slotRecord()
     }
     if (prepareRun() != 0) {
         runState = Stopped;
+        updateStatusTime();
         update();
         return;
     }
@@ -220,6 +223,11 @@ void Mero3KView::updateStatusTime()
         return;
     const auto& time = document->settings.view.time;
     QString text = tr(" --- ");
+    // Without a run there is no time to show; the last run's would mislead.
+    if (runState == Stopped) {
+        labelTime->setText(text);
+        return;
+    }
     if (time.display == 1) {
         const double seconds = runningModel->sampleCounter * runningModel->samplePeriod;
         switch (time.unit) {
@@ -240,7 +248,7 @@ bool Mero3KView::rebuildMeshGrid()
     const RunFailure failure = run_->rebuild(*model, runSettings(*document));
     vertexCount = runningModel->meshGrid ? runningModel->meshGrid->vertexCount : 0;
     if (failure) {
-        showCritical(nullptr, tr("Error !!!"), tr("Meshgrid could not be generated !"));
+        showCritical(this, tr("Error !!!"), tr("Meshgrid could not be generated !"));
         return false;
     }
     return true;
@@ -261,6 +269,7 @@ void Mero3KView::slotDocumentChanged(int what)
         finishMovie();
         runState = Stopped;
         setRunningModelFromDocument();
+        updateStatusTime();
         if (!rebuildMeshGrid()) {
             update();
             return;
@@ -279,7 +288,7 @@ void Mero3KView::slotDocumentChanged(int what)
             std::unique_ptr<MeshGrid> grid = buildMeshGrid(*runningModel, document->settings.net.resolution,
                                                            document->settings.net.aspectratio);
             if (!grid) {
-                showCritical(nullptr, tr("Error !!!"), tr("Meshgrid could not be generated !"));
+                showCritical(this, tr("Error !!!"), tr("Meshgrid could not be generated !"));
                 update();
                 return;
             }

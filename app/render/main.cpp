@@ -39,6 +39,9 @@ const char* const usage =
     "                   frequency (by default it is raised to avoid aliasing)\n"
     "  --save-as FILE   write the model as a document to FILE and exit\n"
     "  --matlab FILE    write the field after the last step as a Matlab script\n"
+    "  --no-plot        with --matlab: the script holds the data only, no plotting\n"
+    "                   commands, so Octave loads it without a display:\n"
+    "                   octave-cli --no-window-system --eval \"source('FILE')\"\n"
     "  --strict         refuse a model whose document gives warnings\n"
     "  --quiet          print nothing but errors\n"
     "  --verbose        also print the engine's diagnostic lines\n"
@@ -58,6 +61,7 @@ struct Options {
     std::string model;
     std::string saveAs;
     bool quiet = false;
+    bool noPlot = false;
     bool verbose = false;
     bool strict = false;
 };
@@ -129,12 +133,14 @@ int parseArguments(int argc, char** argv, Options& options)
     const QCommandLineOption keepRate(QStringLiteral("keep-rate"));
     const QCommandLineOption saveAs(QStringLiteral("save-as"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption matlab(QStringLiteral("matlab"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption noPlot(QStringLiteral("no-plot"));
     const QCommandLineOption strict(QStringLiteral("strict"));
     const QCommandLineOption quiet(QStringLiteral("quiet"));
     const QCommandLineOption verbose(QStringLiteral("verbose"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
-    parser.addOptions({frames, seconds, threads, keepRate, saveAs, matlab, strict, quiet, verbose, help, version});
+    parser.addOptions(
+        {frames, seconds, threads, keepRate, saveAs, matlab, noPlot, strict, quiet, verbose, help, version});
     parser.addPositionalArgument(QStringLiteral("model"), QString());
 
     if (!parser.parse(arguments))
@@ -169,6 +175,9 @@ int parseArguments(int argc, char** argv, Options& options)
         if (options.settings.matlabFile.empty())
             return badArgument("--matlab needs a file name");
     }
+    options.noPlot = parser.isSet(noPlot);
+    if (options.noPlot && !parser.isSet(matlab))
+        return badArgument("--no-plot goes with --matlab FILE");
     options.strict = parser.isSet(strict);
     options.quiet = parser.isSet(quiet);
     options.verbose = parser.isSet(verbose);
@@ -245,6 +254,9 @@ std::string outputName(const RenderedOutput& output)
 // that the user would otherwise only hear.
 void printNotes(const RenderResult& result)
 {
+    if (result.outputs.empty())
+        std::fprintf(stderr, "mero3k-render: warning: the model has no output points, so there is nothing to write; "
+                             "add one in the Output dialog or in the document's <output> section\n");
     if (result.rateChanged)
         std::printf("mero3k-render: the sample rate was raised from %g to %g frames per second to avoid aliasing\n",
                     result.documentRate, result.sampleRate);
@@ -314,7 +326,7 @@ int main(int argc, char** argv)
     options.settings.excitationBufferLength = settings.general.bufflength.excitation;
     options.settings.outputBufferLength = settings.general.bufflength.output;
     options.settings.matlabComments = settings.exportfile.comments;
-    options.settings.matlabPlotting = settings.exportfile.plotting;
+    options.settings.matlabPlotting = settings.exportfile.plotting && !options.noPlot;
     options.settings.documentPath = options.model;
 
     installStopHandlers();

@@ -21,6 +21,8 @@ CommandLineOptions parseCommandLine(const QStringList& arguments)
             options.show = CommandLineOptions::ShowFullScreen;
         else if (option == u"h" || option == u"-help")
             options.help = true;
+        else if (option == u"-verbose")
+            options.verbose = true;
         else {
             const QString name = option.section(u'=', 0, 0);
             if (option.contains(u'=') && (name == u"f" || name == u"-frames")) {
@@ -49,10 +51,11 @@ QString commandLineHelp()
         "\n"
         "Command line options:\n"
         "-h    --help           : this help text\n"
-        "-s    --start          : immediatetely start the simulation\n"
+        "-s    --start          : immediately start the simulation\n"
         "-max  --show_maximized : show window maximized\n"
         "-n    --show_normal    : show window in normal size\n"
         "-min  --show_minimized : show window minimized\n"
         "-full --fullscreen     : show model in fullscreen mode\n"
-        "-f=X  --frames=X       : simulate X frames and stop program afterwards\n");
+        "-f=X  --frames=X       : simulate X frames and stop program afterwards\n"
+        "      --verbose        : print the engine's diagnostics on standard error\n");
 }

@@ -9,6 +9,7 @@ struct CommandLineOptions {
 
     bool help = false;        // print the help text
     bool start = false;       // start the simulation at once
+    bool verbose = false;     // the engine's diagnostics on standard error
     Show show = ShowDefault;  // the last show option given wins
     int frameLimit = 0;       // steps after which the program ends; 0 none
     QStringList files;        // documents to load, in order

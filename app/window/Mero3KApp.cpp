@@ -1,6 +1,7 @@
 #include "Mero3KApp.h"
 
 #include "CommandLine.h"
+#include "Diagnostics.h"
 #include "ContextHelp.h"
 #include "HelpWindow.h"
 #include "MessageBoxes.h"
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QWhatsThis>
 
@@ -333,6 +335,10 @@ void Mero3KApp::applyCommandLine(const QStringList& arguments)
         std::fputs(commandLineHelp().toLocal8Bit().constData(), stdout);
         std::fflush(stdout);
     }
+    // The engine's diagnostics (harmonics, energy every 100 steps, the GL
+    // renderer) flood a terminal; they are there for who asks.
+    if (!options.verbose)
+        Diagnostics::setSink([](std::string_view) {});
     view_->frameLimit = options.frameLimit;
     for (const QString& file : options.files) {
         if (!doc_->load(file)) {
@@ -349,8 +355,21 @@ void Mero3KApp::applyCommandLine(const QStringList& arguments)
     case CommandLineOptions::ShowFullScreen: slotFullScreen(); break;
     case CommandLineOptions::ShowDefault: break;
     }
-    if (options.start)
-        view_->slotPlay();
+    // The warnings of the load, then the start, once the window is shown:
+    // their boxes (a wave file missing, say) sit on it, and the run starts
+    // after the user has read what was passed over.
+    const QStringList warnings = options.files.isEmpty() ? QStringList() : loadWarnings();
+    if (!warnings.isEmpty() || options.start) {
+        QTimer::singleShot(0, this, [this, warnings, start = options.start] {
+            if (!warnings.isEmpty()) {
+                view_->suspendView();
+                reportLoadWarnings(warnings);
+                view_->resumeView();
+            }
+            if (start)
+                view_->slotPlay();
+        });
+    }
 }
 
 void Mero3KApp::updateCaption()
@@ -381,6 +400,24 @@ bool Mero3KApp::maybeSave()
 void Mero3KApp::reportFileError()
 {
     showCritical(this, tr("Error !!!"), doc_->lastError().text());
+}
+
+QStringList Mero3KApp::loadWarnings() const
+{
+    QStringList lines;
+    for (const DocumentWarning& warning : doc_->warnings())
+        lines.append(doc_->warningText(warning));
+    return lines;
+}
+
+void Mero3KApp::reportLoadWarnings(const QStringList& warnings)
+{
+    if (warnings.isEmpty())
+        return;
+    showWarning(this, tr("Warning !"),
+                tr("The document was loaded, but parts of it were passed over; the settings they name keep "
+                   "their values:\n\n")
+                    + warnings.join(u'\n'));
 }
 
 bool Mero3KApp::saveDocument()
@@ -438,6 +475,7 @@ void Mero3KApp::slotFileOpen()
     } else if (doc_->load(name)) {
         updateCaption();
         statusBar()->showMessage(tr("Loaded document: ") + name, 2000);
+        reportLoadWarnings(loadWarnings());
     } else {
         statusBar()->showMessage(tr("Ready."));
         reportFileError();
@@ -498,7 +536,7 @@ void Mero3KApp::slotFileQuit()
     } else if (!doc_->confirmQuit) {
         quit = true;
     } else {
-        QMessageBox box(QMessageBox::Information, tr("Quit..."), tr("Do your really want to quit?"),
+        QMessageBox box(QMessageBox::Information, tr("Quit..."), tr("Do you really want to quit?"),
                         QMessageBox::Ok | QMessageBox::Cancel, this);
         box.setEscapeButton(QMessageBox::Cancel);
         quit = box.exec() == QMessageBox::Ok;
@@ -548,14 +586,22 @@ void Mero3KApp::slotViewStatusBar(bool on) { toggleBar(statusBar(), tr("Toggle s
 
 void Mero3KApp::slotFullScreen()
 {
-    const bool leaving = isFullScreen();
-    for (QWidget* bar : std::initializer_list<QWidget*>{statusBar(), menuBar(), fileToolbar, displayToolbar,
-                                                         simulationToolbar})
-        bar->setVisible(leaving);
-    if (leaving)
+    QWidget* const bars[] = {statusBar(), menuBar(), fileToolbar, displayToolbar, simulationToolbar};
+    if (isFullScreen()) {
+        // Back to the bars the user had, not to all of them.
+        for (size_t i = 0; i < std::size(bars); ++i)
+            bars[i]->setVisible(barsBeforeFullScreen_.value(qsizetype(i), true));
         showNormal();
-    else
+    } else {
+        // isHidden, not isVisible: a window not shown yet (-full on the
+        // command line) has every bar invisible but none hidden.
+        barsBeforeFullScreen_.clear();
+        for (QWidget* bar : bars) {
+            barsBeforeFullScreen_.append(!bar->isHidden());
+            bar->hide();
+        }
         showFullScreen();
+    }
 }
 
 void Mero3KApp::openHelp(const QString& page)

@@ -84,6 +84,10 @@ private:
     // Save under the current name, asking for one first for a new document.
     bool saveDocument();
     void reportFileError();
+    // What the last load passed over, in one box; nothing when it passed
+    // over nothing.
+    void reportLoadWarnings(const QStringList& warnings);
+    QStringList loadWarnings() const;
     // The New flow without the question about unsaved changes.
     void resetDocument();
 
@@ -91,6 +95,8 @@ private:
     Mero3KView* view_ = nullptr;
     QPointer<HelpWindow> helpWindow_;
     QHash<QString, QAction*> actions_;
+    // Which bars were shown when full screen began, in the order of slotFullScreen.
+    QList<bool> barsBeforeFullScreen_;
     // Quit has asked already; closing the window does not ask again.
     bool closeConfirmed_ = false;
 };

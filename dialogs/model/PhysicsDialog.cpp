@@ -391,6 +391,18 @@ void PhysicsDialog::connectWidgets()
                                                              checkNTop, checkNBottom, comboSide})
         connect(checkBox9, &QCheckBox::toggled, follower, &QWidget::setDisabled);
     connect(checkBox9, &QCheckBox::toggled, this, &PhysicsDialog::slotUpdateBoundary);
+    // The greyed sides show the factor they share, not the values they had.
+    const auto shareLeftSide = [this] {
+        if (!checkBox9->isChecked())
+            return;
+        for (int side = 1; side < 4; ++side) {
+            slider(side)->setValue(sliderLeft->value());
+            signBox(side)->setChecked(checkNLeft->isChecked());
+        }
+    };
+    connect(checkBox9, &QCheckBox::toggled, this, shareLeftSide);
+    connect(sliderLeft, &QSlider::valueChanged, this, shareLeftSide);
+    connect(checkNLeft, &QCheckBox::toggled, this, shareLeftSide);
     connect(tableParameters_2, &QTableWidget::cellChanged, this, &PhysicsDialog::slotChangeValue);
     for (int side = 0; side < 4; ++side) {
         connect(signBox(side), &QCheckBox::toggled, this, &PhysicsDialog::slotUpdateBoundary);
@@ -429,7 +441,7 @@ void PhysicsDialog::languageChange()
         const char* headers[] = {QT_TR_NOOP("Speed of Sound"), QT_TR_NOOP("Dispersion"),
                                  QT_TR_NOOP("Damping 1"), QT_TR_NOOP("Damping 3")};
         const char* names[] = {QT_TR_NOOP("c²"), QT_TR_NOOP("S^4"), QT_TR_NOOP("d_1"), QT_TR_NOOP("d_3")};
-        const char* units[] = {QT_TR_NOOP("m²/s²"), QT_TR_NOOP("S^4"), QT_TR_NOOP("d_1"), QT_TR_NOOP("d_3")};
+        const char* units[] = {QT_TR_NOOP("m²/s²"), QT_TR_NOOP("m⁴/s²"), QT_TR_NOOP("1/s"), QT_TR_NOOP("m²/s")};
         for (int row = RowWave; row <= RowDamping3; ++row) {
             tableParameters_2->verticalHeaderItem(row)->setText(tr(headers[row]));
             tableParameters_2->item(row, 0)->setText(tr(names[row]));

@@ -98,7 +98,7 @@ void ExcitationPosition::languageChange()
     checkMark->setShortcut(QKeySequence(tr("Alt+M")));
     checkOutMark->setText(tr("Mark the &Outputs with a Rod"));
     checkOutMark->setShortcut(QKeySequence(tr("Alt+O")));
-    checkHollow->setText(tr("Use a Hollow Rod (&Pipe) instead od a Solid Rod"));
+    checkHollow->setText(tr("Use a Hollow Rod (&Pipe) instead of a Solid Rod"));
     checkHollow->setShortcut(QKeySequence(tr("Alt+P")));
     groupBox3->setTitle(tr("Appearance"));
     textLabel3->setText(tr("&Color for the Excitations"));

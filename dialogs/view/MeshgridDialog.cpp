@@ -110,7 +110,7 @@ MeshgridDialog::~MeshgridDialog() = default;
 
 void MeshgridDialog::languageChange()
 {
-    setWindowTitle(tr("Meshgrid Porperties"));
+    setWindowTitle(tr("Meshgrid Properties"));
     groupBox1->setTitle(tr("Grid"));
     textLabel1->setText(tr("Minimum &Resolution of the Meshgrid"));
     buttonGroupView->setTitle(tr("View"));

@@ -102,11 +102,11 @@ void StatusTimeDialog::slotChangeTime(int index)
         comboUnit->setEnabled(false);
         break;
     case 1:
-        comboUnit->addItems({tr("Samples []"), tr("Seconds [sec]"), tr("Milliseconds [ms]")});
+        comboUnit->addItems({tr("Samples"), tr("Seconds [sec]"), tr("Milliseconds [ms]")});
         comboUnit->setEnabled(true);
         break;
     case 2:
-        comboUnit->addItem(tr("Frames []"));
+        comboUnit->addItem(tr("Frames"));
         comboUnit->setEnabled(false);
         break;
     default:

@@ -113,7 +113,7 @@ const Case refusals[] = {
     {"wave file that is not a sound file", [](Mero3KDoc& d) {
          d.model->excitations[0].file = true;
          d.model->excitations[0].fileName = "notes.txt";
-     }, 4, "Erregungsdatei notes.txt"},
+     }, 4, "could not be opened:\nnotes.txt\nIt is not a sound file"},
 };
 
 TEST_F(HostileCommand, RefusedValuesGiveCodeFourAndNameTheField)
@@ -198,7 +198,7 @@ TEST_F(HostileCommand, WaveFileThatIsAPipeIsRefusedInTime)
     });
     const CommandRun result = run("--frames 5 pipe-source.m3k");
     EXPECT_EQ(result.exitCode, 4) << result.err;
-    EXPECT_NE(result.err.find("Erregungsdatei pipe.wav"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("could not be opened:\npipe.wav\nIt is not a regular file."), std::string::npos) << result.err;
     EXPECT_FALSE(exists("out.wav"));
 }
 

@@ -50,7 +50,7 @@ TEST_F(RenderCommand, RefusesBadArgumentsWithCodeTwo)
 {
     for (const char* arguments : {"--frames", "--frames abc", "--frames -3", "--seconds nan", "--seconds -1",
                                   "--frames 10 --seconds 1", "--bogus", "a.m3k b.m3k", "--quiet --verbose",
-                                  "--save-as", "--matlab"}) {
+                                  "--save-as", "--matlab", "--no-plot"}) {
         const CommandRun result = run(arguments);
         EXPECT_EQ(result.exitCode, 2) << arguments;
         EXPECT_NE(result.err.find("mero3k-render: "), std::string::npos) << arguments;
@@ -179,6 +179,50 @@ TEST_F(RenderCommand, MatlabExportIsWritten)
 
     const CommandRun unwritable = run("--frames 5 --matlab no/such/dir/f.m small.m3k");
     EXPECT_EQ(unwritable.exitCode, 5);
+}
+
+TEST_F(RenderCommand, NoPlotLeavesAScriptThatOctaveLoadsWithoutADisplay)
+{
+    document("small.m3k", [](SimulationModel& model) { model.sizeX = model.sizeY = 1.0; });
+    const CommandRun result = run("--frames 50 --matlab field.m --no-plot small.m3k");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string script = readFile(dir.file("field.m"));
+    EXPECT_NE(script.find("y_wf = ["), std::string::npos) << script.substr(0, 400);
+    for (const char* plotting : {"mesh(", "plot3(", "xlabel(", "set( gca"})
+        EXPECT_EQ(script.find(plotting), std::string::npos) << plotting;
+
+    if (std::system("command -v octave-cli >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "GNU Octave (octave-cli) is not installed; the script is not loaded";
+    // As on a machine without a display: no DISPLAY, no window system.
+    const std::string printed = dir.file("octave.txt");
+    const std::string command = "cd '" + dir.path().string()
+        + "' && env -u DISPLAY -u WAYLAND_DISPLAY octave-cli --no-window-system --quiet --norc --eval "
+          "\"source('field.m'); disp(size(y_wf))\" > '" + printed + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << readFile(printed);
+    EXPECT_NE(readFile(printed).find("16   16"), std::string::npos) << readFile(printed);
+}
+
+TEST_F(RenderCommand, AModelWithoutOutputPointsSaysThereIsNothingToWrite)
+{
+    const struct {
+        int outputs;
+        bool warned;
+    } cases[] = {{0, true}, {1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outputs);
+        document("model.m3k", [&c](SimulationModel& model) {
+            model.sizeX = model.sizeY = 1.0;
+            model.outputCount = c.outputs;
+        });
+        const CommandRun result = run("--frames 20 model.m3k");
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        const bool warned = result.err.find("mero3k-render: warning: the model has no output points, so there is "
+                                            "nothing to write; add one in the Output dialog or in the document's "
+                                            "<output> section\n")
+                            != std::string::npos;
+        EXPECT_EQ(warned, c.warned) << result.err;
+        EXPECT_EQ(result.out.find("files written: none") != std::string::npos, c.outputs == 0) << result.out;
+    }
 }
 
 } // namespace

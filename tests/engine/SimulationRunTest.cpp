@@ -471,7 +471,7 @@ TEST(SimulationRun, AnOutputReplacesOnlySoundFilesEmptyFilesOrNothing)
              std::filesystem::create_directory(dir.file("folder.wav"));
              m.outputs[0].fileName = dir.file("folder.wav");
              return std::string();
-         }, true, "neither a sound file nor empty"},
+         }, true, "over a directory;"},
         {"the previous run's recording", [](SimulationModel& m, RunSettings&, const TemporaryDirectory& dir) {
              writeWave(dir.file("out.wav"), 10);
              m.outputs[0].fileName = dir.file("out.wav");

@@ -86,7 +86,7 @@ done
 # the dialogs' Help buttons ask for, and links to examples that resolve in
 # the installed tree.
 docs=$share/mero3k/docs/en
-for page in index manual examples model view simulation fileformat; do
+for page in index firstroom manual examples model view simulation fileformat; do
   [ -f "$docs/$page.html" ] || fail "handbook page $docs/$page.html is missing"
 done
 for anchor in model.html#ss1 model.html#ss2 model.html#ss3 model.html#ss4 model.html#ss5 \
@@ -105,7 +105,7 @@ fi
 # Examples: installed, and the installed renderer runs one from the
 # installed data directory, where its relative wave-file name resolves.
 examples=$share/mero3k/examples
-for file in README.md rectangle-stereo.m3k circular-membrane.m3k triangle.m3k wave-file.m3k pluck.wav; do
+for file in README.md first-room.m3k rectangle-stereo.m3k circular-membrane.m3k triangle.m3k wave-file.m3k pluck.wav; do
   [ -f "$examples/$file" ] || fail "example $examples/$file is missing"
 done
 if [ -x "$bin/mero3k-render" ] && [ -f "$examples/wave-file.m3k" ]; then

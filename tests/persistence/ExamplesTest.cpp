@@ -37,6 +37,22 @@ const Example kExamples[] = {
              EXPECT_TRUE(wall->banded && !wall->rigid());
          EXPECT_GE(m.outputCount, 1);
      }},
+    {"examples/first-room.m3k", [](const Mero3KDoc& d) {
+         // What the handbook's first-room page builds: 4 m by 3 m, one
+         // source and one listening point apart, its own file.
+         const SimulationModel& m = *d.model;
+         EXPECT_EQ(m.shape, 1);
+         EXPECT_EQ(m.sizeX, 4.0);
+         EXPECT_EQ(m.sizeY, 3.0);
+         ASSERT_EQ(m.excitationCount, 1);
+         ASSERT_EQ(m.outputCount, 1);
+         const Excitation& source = m.excitations[0];
+         const OutputPoint& listener = m.outputs[0];
+         EXPECT_EQ(source.x, 2.5);
+         EXPECT_EQ(listener.x, 7.5);
+         EXPECT_EQ(source.y, listener.y);
+         EXPECT_EQ(listener.fileName, "first-room.wav");
+     }},
     {"examples/circular-membrane.m3k", [](const Mero3KDoc& d) {
          EXPECT_EQ(d.model->shape, 2);
          EXPECT_GE(d.model->outputCount, 1);

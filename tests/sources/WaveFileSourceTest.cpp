@@ -242,7 +242,8 @@ TEST_F(ExcitationWaveFile, MissingFileAtResumeEndsTheSourceAfterItsBuffers)
 
     EXPECT_EQ(excitation.resume(), -2);
     ASSERT_EQ(user.errors.size(), 1u);
-    EXPECT_EQ(user.errors[0], "Fehler !!!|Erregungsdatei " + path + "\n konnte nicht gefunden werden !");
+    EXPECT_EQ(user.errors[0], "Error !!!|The wave file of an excitation could not be opened again to go on after "
+                              "the pause:\n" + path + "\nThe file does not exist.");
 
     // The two samples left in the buffer, then one 0, then silence.
     EXPECT_DOUBLE_EQ(excitation.nextSample(), frameValue(2, 0));
@@ -280,7 +281,8 @@ TEST_F(ExcitationWaveFile, LostPositionAtResumeEndsTheSourceAfterItsBuffers)
 
     EXPECT_EQ(excitation.resume(), -3);
     ASSERT_EQ(user.errors.size(), 1u);
-    EXPECT_EQ(user.errors[0], "Fehler !!!|Konnte aktuelle Position in der Datei \n" + path + "\n nicht finden !");
+    EXPECT_EQ(user.errors[0], "Error !!!|The wave file of an excitation could not be continued:\n" + path
+                                  + "\nIt no longer reaches frame 12, where the pause left it; it has been changed.");
 
     for (int j = 9; j < 12; ++j)
         EXPECT_DOUBLE_EQ(excitation.nextSample(), frameValue(j, 0)) << "sample " << j;
@@ -289,26 +291,34 @@ TEST_F(ExcitationWaveFile, LostPositionAtResumeEndsTheSourceAfterItsBuffers)
     EXPECT_EQ(excitation.deliveryFlags, 0);
 }
 
-TEST_F(ExcitationWaveFile, OpenReportsFilesThatCannotBeRead)
+TEST_F(ExcitationWaveFile, OpenReportsFilesThatCannotBeReadWithTheReason)
 {
-    const std::string missing = directory.file("missing.wav");
     const std::string text = directory.file("notes.wav");
     std::ofstream(text) << "this is not a sound file\n";
     // A pipe nobody writes to would block; a device never ends.
     const std::string pipe = directory.file("pipe.wav");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    for (const std::string& path : {missing, text, pipe, std::string("/dev/zero"), directory.path().string()}) {
-        Excitation excitation = waveSource(path, 0);
-        EXPECT_EQ(excitation.open(100, 1.0 / rate), -1) << path;
+    // The reason's start: libsndfile words its own part as it likes.
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {directory.file("missing.wav"), "The file does not exist."},
+        {text, "It is not a sound file that can be read ("},
+        {pipe, "It is not a regular file."},
+        {"/dev/zero", "It is not a regular file."},
+        {directory.path().string(), "It is not a regular file."},
+    };
+    for (const auto& c : cases) {
+        user.errors.clear();
+        Excitation excitation = waveSource(c.path, 0);
+        EXPECT_EQ(excitation.open(100, 1.0 / rate), -1) << c.path;
         EXPECT_FALSE(excitation.soundFile.isOpen());
+        ASSERT_EQ(user.errors.size(), 1u) << c.path;
+        const std::string expected =
+            "Error !!!|The wave file of an excitation could not be opened:\n" + c.path + "\n" + c.reason;
+        EXPECT_EQ(user.errors[0].substr(0, expected.size()), expected);
     }
-    ASSERT_EQ(user.errors.size(), 5u);
-    EXPECT_EQ(user.errors[0],
-              "Fehler !!!|Erregungsdatei " + missing + "\n konnte nicht gefunden werden,\n oder ist keine gültige Sound-Datei!");
-    EXPECT_EQ(user.errors[1],
-              "Fehler !!!|Erregungsdatei " + text + "\n konnte nicht gefunden werden,\n oder ist keine gültige Sound-Datei!");
-    EXPECT_EQ(user.errors[2],
-              "Fehler !!!|Erregungsdatei " + pipe + "\n konnte nicht gefunden werden,\n oder ist keine gültige Sound-Datei!");
 }
 
 TEST_F(ExcitationWaveFile, OpenRefusesBuffersAndIntervalsThatCannotWork)

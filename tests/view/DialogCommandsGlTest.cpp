@@ -220,6 +220,10 @@ private:
     void markGrid();
     bool gridMarked() const;
     bool gridIsFlat() const;
+    // After YES to a question that promises a new run: the new run has
+    // started (Running) or waits for Pause (`before` Paused), at sample 0 on
+    // a flat grid, and the status bar shows its time.
+    void expectANewRun(int before);
 
     SmallRun run_;
 };
@@ -303,6 +307,24 @@ bool DialogCommandsGlTest::gridMarked() const
 {
     const MeshGrid* grid = run_.view->runningModel->meshGrid.get();
     return grid && grid->vertices[2] == 123.0f;
+}
+
+void DialogCommandsGlTest::expectANewRun(int before)
+{
+    const SimulationModel& running = *run_.view->runningModel;
+    const int after = before == kPaused ? kPaused : kRunning;
+    QCOMPARE(run_.view->runState, after);
+    QCOMPARE(run_.view->timerId != 0, after == kRunning);
+    QCOMPARE(running.sampleCounter, 0);
+    QVERIFY(gridIsFlat());
+    QCOMPARE(run_.view->vertexCount, running.meshGrid->vertexCount);
+    QCOMPARE(run_.view->labelTime->text(), QStringLiteral(" 0.000 sec. "));
+    if (after == kPaused)
+        QMetaObject::invokeMethod(run_.view, "slotPause");
+    QCOMPARE(run_.view->runState, kRunning);
+    QVERIFY(run_.view->timerId != 0);
+    run_.tick(2);
+    QCOMPARE(running.sampleCounter, 2);
 }
 
 bool DialogCommandsGlTest::gridIsFlat() const
@@ -468,7 +490,7 @@ void DialogCommandsGlTest::physicsDuringARun_data()
     QTest::addColumn<QStringList>("answers");
     QTest::addColumn<QStringList>("questions");
     QTest::addColumn<bool>("adopted");
-    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<bool>("restarted");
     const QStringList q{kBoundaryQuestion};
     const QStringList w{kPropertiesWarning};
     const QStringList qw{kBoundaryQuestion, kPropertiesWarning};
@@ -512,7 +534,7 @@ void DialogCommandsGlTest::physicsDuringARun()
     QFETCH(QStringList, answers);
     QFETCH(QStringList, questions);
     QFETCH(bool, adopted);
-    QFETCH(bool, stopped);
+    QFETCH(bool, restarted);
     enterState(state);
     const SimulationModel& running = *run_.view->runningModel;
     const double wave = running.wave;
@@ -538,21 +560,16 @@ void DialogCommandsGlTest::physicsDuringARun()
     if (changes & Boundary)
         QCOMPARE(edited.reflectionBottom, 0.8);
 
-    if (stopped) {
-        QCOMPARE(run_.view->runState, kStopped);
-        QCOMPARE(run_.view->timerId, 0);
-        // Rebuilt from the edited model and drawn flat.
+    if (restarted) {
+        // The new run takes the edited model.
         QCOMPARE(running.shape, edited.shape);
         QCOMPARE(running.damping1Active, edited.damping1Active);
         QCOMPARE(running.dispersionActive, edited.dispersionActive);
         QCOMPARE(running.reflectionLeft, edited.reflectionLeft);
-        QCOMPARE(running.sampleCounter, 0);
-        QVERIFY(gridIsFlat());
-        QCOMPARE(run_.view->vertexCount, running.meshGrid->vertexCount);
-        // The stopped run's file got its last block, its movie every image.
-        QCOMPARE(QFileInfo(outputFile()).size(), wavSize(kTicks));
+        // The stopped recording got every image it took.
         if (state == kRecording)
             QCOMPARE(QDir(QStringLiteral("movie")).entryList(QDir::Files).size(), kTicks);
+        expectANewRun(state);
         return;
     }
     QCOMPARE(run_.view->runState, state);
@@ -646,7 +663,7 @@ void DialogCommandsGlTest::algorithmAsksDuringARun_data()
 {
     QTest::addColumn<int>("state");
     QTest::addColumn<QString>("answer");
-    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<bool>("restarted");
     QTest::newRow("running, YES") << kRunning << "YES" << true;
     QTest::newRow("running, NO") << kRunning << "NO" << false;
     QTest::newRow("running, box closed") << kRunning << "close" << false;
@@ -661,7 +678,7 @@ void DialogCommandsGlTest::algorithmAsksDuringARun()
 {
     QFETCH(int, state);
     QFETCH(QString, answer);
-    QFETCH(bool, stopped);
+    QFETCH(bool, restarted);
     enterState(state);
     expectDialog<AlgorithmDialog>([](AlgorithmDialog& d) { d.editMaxNumber->setText(QStringLiteral("150")); });
     if (!answer.isEmpty())
@@ -675,16 +692,12 @@ void DialogCommandsGlTest::algorithmAsksDuringARun()
         QCOMPARE(run_.view->runState, kStopped);
         return;
     }
-    if (stopped) {
-        QCOMPARE(run_.view->runState, kStopped);
-        QCOMPARE(run_.view->timerId, 0);
+    if (restarted) {
         QCOMPARE(running.maxHarmonics, 150);
-        QCOMPARE(running.sampleCounter, 0);
-        QVERIFY(gridIsFlat());
-        QCOMPARE(QFileInfo(outputFile()).size(), wavSize(kTicks));
         // A recording ends with every image it took written.
         if (state == kRecording)
             QCOMPARE(QDir(QStringLiteral("movie")).entryList(QDir::Files).size(), kTicks);
+        expectANewRun(state);
         return;
     }
     QCOMPARE(run_.view->runState, state);
@@ -898,22 +911,27 @@ void DialogCommandsGlTest::resolutionChange()
     const SimulationModel& running = *run_.view->runningModel;
     if (taken) {
         QCOMPARE(run_.doc->settings.net.resolution, 12);
-        QCOMPARE(run_.view->runState, kStopped);
-        QCOMPARE(run_.view->timerId, 0);
         QVERIFY(!gridMarked());
         QVERIFY(gridIsFlat());
         QCOMPARE(running.meshGrid->vertexCount, 24 * 24);
         QCOMPARE(run_.view->vertexCount, 24 * 24);
         QCOMPARE(running.meshVertexCount, 24 * 24);
         QVERIFY(run_.doc->isModified());
-        if (state != kStopped)
-            QCOMPARE(QFileInfo(outputFile()).size(), wavSize(kTicks));
+        if (state == kStopped) {
+            QCOMPARE(run_.view->runState, kStopped);
+            QCOMPARE(run_.view->timerId, 0);
+            // The next run starts at the new resolution.
+            run_.view->slotPlay();
+            QCOMPARE(run_.view->runState, kRunning);
+            QCOMPARE(run_.view->vertexCount, 24 * 24);
+            return;
+        }
+        expectANewRun(state);
+        QCOMPARE(run_.view->vertexCount, 24 * 24);
+        // The stopped recording's images are written by the writer thread;
+        // the new run is not recording.
         if (state == kRecording)
             QTRY_COMPARE(QDir(QStringLiteral("movie")).entryList(QDir::Files).size(), kTicks);
-        // The next run starts at the new resolution.
-        run_.view->slotPlay();
-        QCOMPARE(run_.view->runState, kRunning);
-        QCOMPARE(run_.view->vertexCount, 24 * 24);
         return;
     }
     QCOMPARE(run_.doc->settings.net.resolution, 8);
@@ -1195,7 +1213,7 @@ void DialogCommandsGlTest::exportWithoutAPreparedRunWritesNothing_data()
 {
     QTest::addColumn<bool>("afterAStoppedRun");
     QTest::newRow("before any run") << false;
-    QTest::newRow("after a run stopped by a question") << true;
+    QTest::newRow("after a run ended by a new document") << true;
 }
 
 void DialogCommandsGlTest::exportWithoutAPreparedRunWritesNothing()
@@ -1203,11 +1221,8 @@ void DialogCommandsGlTest::exportWithoutAPreparedRunWritesNothing()
     QFETCH(bool, afterAStoppedRun);
     if (afterAStoppedRun) {
         enterState(kRunning);
-        expectDialog<AlgorithmDialog>([](AlgorithmDialog& d) { d.editMaxNumber->setText(QStringLiteral("150")); });
-        answerNextMessageBox(QStringLiteral("YES"));
-        QVERIFY(command("slotAlgorithm"));
+        run_.doc->documentChanged(3);
         QCOMPARE(run_.view->runState, kStopped);
-        clearModalLog();
     }
     expectDialog<ExportDialog>([](ExportDialog& d) { d.lineEdit1->setText(QStringLiteral("field.m")); });
     answerNextMessageBox(QStringLiteral("OK"));

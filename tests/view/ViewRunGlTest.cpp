@@ -9,7 +9,10 @@
 #include "SimulationModel.h"
 #include "SmallRun.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <QTimer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
@@ -52,8 +55,8 @@ private slots:
     void aMovieDirectoryThatIsAFileIsRefused();
     void printingWritesTheFieldToAPdf();
     void aNewDocumentStopsTheRunAndFinishesItsFiles();
-    void aRunThatCannotBePreparedNamesTheReason();
-    void anOutputOverAFileThatIsNoSoundFileIsRefused();
+    void aRunThatCannotBePreparedShowsOnlyItsReason_data();
+    void aRunThatCannotBePreparedShowsOnlyItsReason();
 
 private:
     Mero3KView* view() const { return run_.view; }
@@ -191,23 +194,32 @@ void ViewRunGlTest::theFrameLimitClosesTheWindowInTheTickOfTheLimit()
 
 void ViewRunGlTest::statusTime_data()
 {
+    QTest::addColumn<int>("state");
     QTest::addColumn<int>("display");
     QTest::addColumn<int>("unit");
     QTest::addColumn<QString>("text");
-    QTest::newRow("samples") << 1 << 0 << " sample 22050 ";
-    QTest::newRow("seconds") << 1 << 1 << " 1.000 sec. ";
-    QTest::newRow("milliseconds") << 1 << 2 << " 1000.00 ms ";
-    QTest::newRow("unknown unit") << 1 << 3 << " --- ";
-    QTest::newRow("frames") << 2 << 1 << " frame 4 ";
-    QTest::newRow("off") << 0 << 1 << " --- ";
-    QTest::newRow("unknown display") << 7 << 0 << " --- ";
+    const int running = Mero3KView::Running;
+    const int paused = Mero3KView::Paused;
+    QTest::newRow("samples") << running << 1 << 0 << " sample 22050 ";
+    QTest::newRow("seconds") << running << 1 << 1 << " 1.000 sec. ";
+    QTest::newRow("milliseconds") << running << 1 << 2 << " 1000.00 ms ";
+    QTest::newRow("unknown unit") << running << 1 << 3 << " --- ";
+    QTest::newRow("frames") << running << 2 << 1 << " frame 4 ";
+    QTest::newRow("off") << running << 0 << 1 << " --- ";
+    QTest::newRow("unknown display") << running << 7 << 0 << " --- ";
+    QTest::newRow("paused") << paused << 1 << 0 << " sample 22050 ";
+    // Stopped, no run exists whose time could be shown.
+    QTest::newRow("stopped, samples") << int(Mero3KView::Stopped) << 1 << 0 << " --- ";
+    QTest::newRow("stopped, frames") << int(Mero3KView::Stopped) << 2 << 1 << " --- ";
 }
 
 void ViewRunGlTest::statusTime()
 {
+    QFETCH(int, state);
     QFETCH(int, display);
     QFETCH(int, unit);
     QFETCH(QString, text);
+    view()->runState = state;
     run_.doc->settings.view.time.display = display;
     run_.doc->settings.view.time.unit = unit;
     view()->runningModel->sampleCounter = 22050;
@@ -383,9 +395,12 @@ void ViewRunGlTest::aNewDocumentStopsTheRunAndFinishesItsFiles()
 {
     view()->slotPlay();
     run_.tick(10);
+    QCOMPARE(view()->labelTime->text(), QStringLiteral(" 0.000 sec. "));
+    view()->labelTime->setText(QStringLiteral("the old run's time"));
     run_.doc->reset();
     QCOMPARE(view()->runState, int(Mero3KView::Stopped));
     QCOMPARE(view()->timerId, 0);
+    QCOMPARE(view()->labelTime->text(), QStringLiteral(" --- "));
     // The file is complete: a WAV header and the ten samples.
     QFile wav(run_.dir->filePath(QStringLiteral("out.wav")));
     QVERIFY(wav.open(QIODevice::ReadOnly));
@@ -394,38 +409,72 @@ void ViewRunGlTest::aNewDocumentStopsTheRunAndFinishesItsFiles()
     QVERIFY(view()->runningModel->meshGrid);
 }
 
-void ViewRunGlTest::aRunThatCannotBePreparedNamesTheReason()
+void ViewRunGlTest::aRunThatCannotBePreparedShowsOnlyItsReason_data()
 {
-    run_.doc->model->outputs[0].fileName = "/no/such/directory/out.wav";
-    answerNextMessageBox(QStringLiteral("OK"));
-    answerNextMessageBox(QStringLiteral("OK"));
-    view()->slotPlay();
-    QCOMPARE(modalLog().size(), 2);
-    QVERIFY(modalLog().value(0).contains(QStringLiteral("/no/such/directory/out.wav")));
-    QCOMPARE(modalLog().value(1), QStringLiteral("Error !!!|Meshgrid could not be generated !"));
-    QCOMPARE(view()->runState, int(Mero3KView::Stopped));
+    QTest::addColumn<QString>("setUp");
+    QTest::addColumn<QString>("message");
+    // %1 stands for the scratch directory.
+    QTest::newRow("output in a missing directory")
+        << "output /no/such/directory/out.wav" << "Error !!!|The sound file /no/such/directory/out.wav could not be created:";
+    QTest::newRow("output over a text file")
+        << "output %1/notes.txt" << "Error !!!|Output 1 would write its sound file \"%1/notes.txt\" over an existing file";
+    QTest::newRow("output named like a directory")
+        << "output %1/takes" << "Error !!!|Output 1 would write its sound file \"%1/takes\" over a directory;";
+    QTest::newRow("missing wave file")
+        << "wave %1/missing.wav"
+        << "Error !!!|The wave file of an excitation could not be opened:\n%1/missing.wav\nThe file does not exist.";
 }
 
-void ViewRunGlTest::anOutputOverAFileThatIsNoSoundFileIsRefused()
+void ViewRunGlTest::aRunThatCannotBePreparedShowsOnlyItsReason()
 {
-    const QString notes = run_.dir->filePath(QStringLiteral("notes.txt"));
+    QFETCH(QString, setUp);
+    QFETCH(QString, message);
+    const QString dir = run_.dir->path();
     {
-        QFile file(notes);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("my notes\n");
+        QFile notes(dir + QStringLiteral("/notes.txt"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("my notes\n");
     }
-    run_.doc->model->outputs[0].fileName = notes.toStdString();
-    answerNextMessageBox(QStringLiteral("OK"));
-    answerNextMessageBox(QStringLiteral("OK"));
+    QVERIFY(QDir(dir).mkdir(QStringLiteral("takes")));
+    // A run that went on for a while: its time stands in the status bar.
+    run_.doc->settings.view.time.unit = 0;
     view()->slotPlay();
-    QCOMPARE(modalLog().size(), 2);
-    QVERIFY2(modalLog().value(0).startsWith(QStringLiteral("Error !!!|Output 1 would write its sound file \"") + notes),
-             qPrintable(modalLog().value(0)));
-    QCOMPARE(modalLog().value(1), QStringLiteral("Error !!!|Meshgrid could not be generated !"));
+    run_.tick(5);
+    QCOMPARE(view()->labelTime->text(), QStringLiteral(" sample 5 "));
+
+    const QString target = setUp.section(u' ', 1).arg(dir);
+    if (setUp.startsWith(u"output")) {
+        run_.doc->model->outputs[0].fileName = target.toStdString();
+    } else {
+        Excitation& excitation = run_.doc->model->excitations[0];
+        excitation.file = true;
+        excitation.fileName = target.toStdString();
+    }
+    // Every box that appears is recorded and closed, however many there are.
+    QStringList shown;
+    QList<QWidget*> windows;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&shown, &windows] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        shown.append(box->windowTitle() + u'|' + box->text());
+        windows.append(box->parentWidget() ? box->parentWidget()->window() : nullptr);
+        box->close();
+    });
+    closer.start(20);
+    view()->slotPlay();
+    closer.stop();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.value(0).startsWith(message.arg(dir)), qPrintable(shown.value(0)));
+    // On the program's window, not somewhere on the screen.
+    QCOMPARE(windows.value(0), run_.top.get());
     QCOMPARE(view()->runState, int(Mero3KView::Stopped));
-    QFile file(notes);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("my notes\n"));
+    // No run: no time.
+    QCOMPARE(view()->labelTime->text(), QStringLiteral(" --- "));
+    QFile notes(dir + QStringLiteral("/notes.txt"));
+    QVERIFY(notes.open(QIODevice::ReadOnly));
+    QCOMPARE(notes.readAll(), QByteArray("my notes\n"));
 }
 
 QTEST_MAIN(ViewRunGlTest)

@@ -13,6 +13,8 @@ class CommandLineTest : public QObject {
 private slots:
     void options_data();
     void options();
+    void verbose_data();
+    void verbose();
     void filesAreKeptInOrder();
     void helpText();
 };
@@ -69,6 +71,23 @@ void CommandLineTest::options()
     QVERIFY(options.files.isEmpty());
 }
 
+void CommandLineTest::verbose_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("verbose");
+    QTest::newRow("nothing") << QStringList{} << false;
+    QTest::newRow("--verbose") << QStringList{"--verbose"} << true;
+    QTest::newRow("--VERBOSE") << QStringList{"--VERBOSE", "-s"} << true;
+    QTest::newRow("-verbose has one dash too few") << QStringList{"-verbose"} << false;
+}
+
+void CommandLineTest::verbose()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, verbose);
+    QCOMPARE(parseCommandLine(arguments).verbose, verbose);
+}
+
 void CommandLineTest::filesAreKeptInOrder()
 {
     const CommandLineOptions options = parseCommandLine({"a.m3k", "-s", "b.mbr", "C.M3K"});
@@ -92,12 +111,13 @@ void CommandLineTest::helpText()
         "",
         "Command line options:",
         "-h    --help           : this help text",
-        "-s    --start          : immediatetely start the simulation",
+        "-s    --start          : immediately start the simulation",
         "-max  --show_maximized : show window maximized",
         "-n    --show_normal    : show window in normal size",
         "-min  --show_minimized : show window minimized",
         "-full --fullscreen     : show model in fullscreen mode",
         "-f=X  --frames=X       : simulate X frames and stop program afterwards",
+        "      --verbose        : print the engine's diagnostics on standard error",
         "",
     };
     QCOMPARE(lines, expected);

@@ -1,11 +1,14 @@
 // The main window: its commands, bars and file flows, with the messages
 // each shows.
 
+#include "ExcitationDialog.h"
 #include "HelpWindow.h"
 #include "ModalDriver.h"
 #include "Mero3KApp.h"
 #include "Mero3KDoc.h"
 #include "Mero3KView.h"
+#include "OutputDialog.h"
+#include "PhysicsDialog.h"
 #include "SimulationModel.h"
 
 #include <QAction>
@@ -13,7 +16,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTabWidget>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -39,7 +46,7 @@ private slots:
     void toolbars();
     void barTogglesSayWhatTheyDo_data();
     void barTogglesSayWhatTheyDo();
-    void fullScreenShowsTheBarsAgainWhenItEnds();
+    void fullScreenEndsWithTheBarsThatWereShown();
     void keysWorkWhileFullScreenHidesTheBars();
     void aModelOfTheOlderFormatIsSavedUnderANewName();
     void theStatusBarHoldsTheTimeLabel();
@@ -54,6 +61,9 @@ private slots:
     void theHelpWindowIsReused();
     void fileArguments_data();
     void fileArguments();
+    void theFirstRoomPageStepsGiveItsExample();
+    void whatALoadPassedOverIsShownAndTheDocumentLoads_data();
+    void whatALoadPassedOverIsShownAndTheDocumentLoads();
     void theLastShowOptionWins();
 
 private:
@@ -266,20 +276,25 @@ void MainWindowGlTest::barTogglesSayWhatTheyDo()
     QCOMPARE(window_->statusBar()->currentMessage(), QStringLiteral("Ready."));
 }
 
-void MainWindowGlTest::fullScreenShowsTheBarsAgainWhenItEnds()
+void MainWindowGlTest::fullScreenEndsWithTheBarsThatWereShown()
 {
     window_->viewToolBar->trigger();
+    window_->viewStatusBar->trigger();
     QVERIFY(!window_->fileToolbar->isVisible());
     window_->slotFullScreen();
     QVERIFY(window_->isFullScreen());
     QVERIFY(!window_->menuBar()->isVisible());
-    QVERIFY(!window_->statusBar()->isVisible());
+    QVERIFY(!window_->displayToolbar->isVisible());
     window_->slotFullScreen();
     QVERIFY(!window_->isFullScreen());
-    for (QWidget* bar : std::initializer_list<QWidget*>{window_->menuBar(), window_->statusBar(), window_->fileToolbar,
-                                                         window_->displayToolbar, window_->simulationToolbar})
+    for (QWidget* bar : std::initializer_list<QWidget*>{window_->menuBar(), window_->displayToolbar,
+                                                         window_->simulationToolbar})
         QVERIFY(bar->isVisible());
-    QVERIFY(!window_->viewToolBar->isChecked()); // the toggle keeps its state
+    // The bars the user had hidden stay hidden, their toggles unchanged.
+    QVERIFY(!window_->fileToolbar->isVisible());
+    QVERIFY(!window_->statusBar()->isVisible());
+    QVERIFY(!window_->viewToolBar->isChecked());
+    QVERIFY(!window_->viewStatusBar->isChecked());
 }
 
 void MainWindowGlTest::keysWorkWhileFullScreenHidesTheBars()
@@ -434,7 +449,7 @@ void MainWindowGlTest::quitAsks()
 {
     answerNextMessageBox(QStringLiteral("Cancel"));
     const QStringList messages = statusMessagesOf([this] { window_->slotFileQuit(); });
-    QCOMPARE(modalLog().value(0), QStringLiteral("Quit...|Do your really want to quit?"));
+    QCOMPARE(modalLog().value(0), QStringLiteral("Quit...|Do you really want to quit?"));
     QCOMPARE(messages, (QStringList{"Exiting application...", "Ready."}));
     QVERIFY(window_->isVisible());
 
@@ -565,6 +580,135 @@ void MainWindowGlTest::fileArguments()
     const QString expected = fileName == u"NoName.m3k" ? fileName : dir_->filePath(fileName);
     QCOMPARE(window.document()->fileName, expected);
     QVERIFY(!window.document()->isModified());
+}
+
+namespace {
+
+// Runs `edit` on the next dialog, which must be a `Dialog`, and presses OK.
+template <typename Dialog>
+void inNextDialog(std::function<void(Dialog&)> edit)
+{
+    onNextModal([edit](QWidget* modal) {
+        auto* dialog = qobject_cast<Dialog*>(modal);
+        if (!dialog) {
+            modalLog().append(QStringLiteral("<unexpected %1>").arg(modal->metaObject()->className()));
+            modal->close();
+            return;
+        }
+        edit(*dialog);
+        dialog->template findChild<QPushButton*>(QStringLiteral("buttonOk"))->click();
+    });
+}
+
+void typeAndEnter(QLineEdit* field, const QString& text)
+{
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+} // namespace
+
+// The steps of the handbook's page "A first room", through the menus and
+// dialogs, give the document the page offers as examples/first-room.m3k.
+void MainWindowGlTest::theFirstRoomPageStepsGiveItsExample()
+{
+    inNextDialog<PhysicsDialog>([](PhysicsDialog& d) {
+        d.tabWidget4->setCurrentWidget(d.tab_2);
+        d.tableParameters_2->item(4, 1)->setText(QStringLiteral("4")); // Length in x
+        d.tableParameters_2->item(5, 1)->setText(QStringLiteral("3")); // Length in y
+    });
+    window_->action(QStringLiteral("physics"))->trigger();
+    inNextDialog<ExcitationDialog>([](ExcitationDialog& d) {
+        d.tabWidget2->setCurrentIndex(d.tabWidget2->count() - 1); // Point
+        typeAndEnter(d.lineEdit8, QStringLiteral("2.5"));
+        typeAndEnter(d.lineEdit9, QStringLiteral("5"));
+    });
+    window_->action(QStringLiteral("excitations"))->trigger();
+    QStringList newOutputAt;
+    inNextDialog<OutputDialog>([&newOutputAt](OutputDialog& d) {
+        typeAndEnter(d.editNumber, QStringLiteral("1"));
+        d.tabWidget2->setCurrentIndex(d.tabWidget2->count() - 1); // Point
+        newOutputAt = {d.lineEdit8->text(), d.editX2->text()};
+        typeAndEnter(d.lineEdit8, QStringLiteral("7.5"));
+        typeAndEnter(d.editX2, QStringLiteral("5"));
+        d.tabWidget2->setCurrentIndex(1); // Destination
+        d.editFile->selectAll();
+        QTest::keyClicks(d.editFile, QStringLiteral("first-room.wav"));
+    });
+    window_->action(QStringLiteral("output"))->trigger();
+    QVERIFY(allModalsHandled());
+    QCOMPARE(modalLog(), QStringList());
+    // As the page says: a new output starts on top of the default source.
+    QCOMPARE(newOutputAt, (QStringList{"5", "5"}));
+
+    const QString saved = dir_->filePath(QStringLiteral("first-room.m3k"));
+    saveAnswers_ = {saved};
+    window_->action(QStringLiteral("fileSaveAs"))->trigger();
+    QFile mine(saved);
+    QVERIFY(mine.open(QIODevice::ReadOnly));
+    QFile example(QStringLiteral(MERO3K_SOURCE_DIR "/examples/first-room.m3k"));
+    QVERIFY(example.open(QIODevice::ReadOnly));
+    QCOMPARE(mine.readAll(), example.readAll());
+}
+
+void MainWindowGlTest::whatALoadPassedOverIsShownAndTheDocumentLoads_data()
+{
+    QTest::addColumn<bool>("byArgument");
+    QTest::newRow("File > Open") << false;
+    QTest::newRow("a file argument") << true;
+}
+
+void MainWindowGlTest::whatALoadPassedOverIsShownAndTheDocumentLoads()
+{
+    QFETCH(bool, byArgument);
+    // A misspelt element and a value that is not a number, in a document
+    // that otherwise holds a triangle.
+    const QString path = writeDocument(QStringLiteral("typos.m3k"), 3);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    QVERIFY(text.contains("<resolution>128</resolution>"));
+    QVERIFY(text.contains("<samplerate>22050</samplerate>"));
+    text.replace("<resolution>128</resolution>", "<resolutoin>16</resolutoin>");
+    text.replace("<samplerate>22050</samplerate>", "<samplerate>44.1k</samplerate>");
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+
+    Mero3KDoc reference;
+    reference.reset();
+    QVERIFY(reference.load(path));
+    QCOMPARE(reference.warnings().size(), 2);
+    QStringList lines;
+    for (const DocumentWarning& warning : reference.warnings())
+        lines.append(reference.warningText(warning));
+    QVERIFY(lines.value(0).contains(QStringLiteral("<net/resolutoin>")));
+    QVERIFY(lines.value(1).contains(QStringLiteral("44.1k")));
+
+    answerNextMessageBox(QStringLiteral("OK"));
+    std::unique_ptr<Mero3KApp> started;
+    Mero3KApp* window = window_.get();
+    if (byArgument) {
+        started = std::make_unique<Mero3KApp>(QStringList{path});
+        window = started.get();
+        window->show();
+    } else {
+        openAnswers_ = {path};
+        window_->slotFileOpen();
+    }
+    QTRY_VERIFY(allModalsHandled());
+    QCOMPARE(modalLog(), QStringList{QStringLiteral("Warning !|The document was loaded, but parts of it were passed "
+                                                    "over; the settings they name keep their values:\n\n")
+                                     + lines.join(u'\n')});
+    // Loaded all the same, the passed-over settings at their previous values.
+    QCOMPARE(window->document()->fileName, path);
+    QCOMPARE(window->document()->model->shape, 3);
+    QCOMPARE(window->document()->settings.net.resolution, 128);
+    QCOMPARE(window->document()->model->sampleRate, 22050.0);
+    if (started)
+        started->document()->setModified(false);
 }
 
 void MainWindowGlTest::theLastShowOptionWins()

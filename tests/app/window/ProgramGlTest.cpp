@@ -39,6 +39,8 @@ class ProgramGlTest : public QObject {
 
 private slots:
     void helpIsPrintedAndTheWindowStillOpens();
+    void diagnosticsOnlyWhenAskedFor_data();
+    void diagnosticsOnlyWhenAskedFor();
     void aFrameLimitEndsTheProgramWithTheSameSoundAsTheRenderer();
 };
 
@@ -53,8 +55,32 @@ void ProgramGlTest::helpIsPrintedAndTheWindowStillOpens()
     const QByteArray out = program.readAllStandardOutput();
     QVERIFY(out.startsWith("\n\nMero3K, 0.1:\nusage: mero3k [-options] [mymodel.m3k]\n"));
     QVERIFY(out.contains("-f=X  --frames=X       : simulate X frames and stop program afterwards\n"));
+}
+
+void ProgramGlTest::diagnosticsOnlyWhenAskedFor_data()
+{
+    QTest::addColumn<bool>("verbose");
+    QTest::newRow("quiet") << false;
+    QTest::newRow("--verbose") << true;
+}
+
+void ProgramGlTest::diagnosticsOnlyWhenAskedFor()
+{
+    QFETCH(bool, verbose);
+    QTemporaryDir dir;
+    const QString document = writeSmallDocument(dir, QStringLiteral("run.m3k"), QStringLiteral("run"));
+    QStringList arguments{"-s", "-f=120", document};
+    if (verbose)
+        arguments.prepend(QStringLiteral("--verbose"));
+    QProcess program;
+    program.setWorkingDirectory(dir.path());
+    program.start(QStringLiteral(MERO3K_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(120000));
+    QCOMPARE(program.exitCode(), 0);
     const QByteArray err = program.readAllStandardError();
-    QVERIFY(err.contains("Direct Rendering: "));
+    for (const char* line : {"Direct Rendering: ", "Total number of Harmonics: ", "Maximum achieved frequency: ",
+                             "Restenergie E100 = "})
+        QVERIFY2(err.contains(line) == verbose, line);
 }
 
 void ProgramGlTest::aFrameLimitEndsTheProgramWithTheSameSoundAsTheRenderer()

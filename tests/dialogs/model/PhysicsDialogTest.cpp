@@ -263,7 +263,7 @@ void PhysicsDialogTest::startsWithDescribedLayout()
         QCOMPARE(table->horizontalHeaderItem(c)->text(), columns[c]);
     const QStringList headers = {"Speed of Sound", "Dispersion", "Damping 1", "Damping 3", "Length in x", "Length in y"};
     const QStringList names = {"c²", "S^4", "d_1", "d_3", "l_1", "l_2"};
-    const QStringList units = {"m²/s²", "S^4", "d_1", "d_3", "m", "m"};
+    const QStringList units = {"m²/s²", "m⁴/s²", "1/s", "m²/s", "m", "m"};
     for (int r = 0; r < 6; ++r) {
         QCOMPARE(table->verticalHeaderItem(r)->text(), headers[r]);
         QCOMPARE(cell(dialog, r, 0), names[r]);
@@ -867,12 +867,23 @@ void PhysicsDialogTest::sameFactorDisablesOtherSides()
     // The numerical input goes back to the left side, the one factor now.
     QCOMPARE(dialog.comboSide->currentIndex(), 0);
     QCOMPARE(dialog.spinSide->value(), 500);
+    // The greyed sides show the shared factor at once, and follow it.
+    QSlider* const sliders[] = {dialog.sliderRight, dialog.sliderTop, dialog.sliderBottom};
+    QCheckBox* const signs[] = {dialog.checkNRight, dialog.checkNTop, dialog.checkNBottom};
+    for (QSlider* slider : sliders)
+        QCOMPARE(slider->value(), 500);
+    dialog.sliderLeft->setValue(300);
+    dialog.checkNLeft->click();
+    for (int side = 0; side < 3; ++side) {
+        QCOMPARE(sliders[side]->value(), 300);
+        QVERIFY(signs[side]->isChecked());
+    }
 
     dialog.checkBox9->click();
     for (QWidget* w : followers)
         QVERIFY(w->isEnabled());
-    // The other sides kept their own positions meanwhile.
-    QCOMPARE(dialog.sliderRight->value(), 200);
+    // Free again, each side starts from the factor it shared.
+    QCOMPARE(dialog.sliderRight->value(), 300);
 }
 
 void PhysicsDialogTest::numericalInputFollowsSide()

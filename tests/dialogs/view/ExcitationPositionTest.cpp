@@ -50,7 +50,7 @@ void ExcitationPositionTest::texts_data()
     QTest::newRow("groupBox1") << "groupBox1" << "General" << "" << "";
     QTest::newRow("checkMark") << "checkMark" << "&Mark the Excitation Positions with a Rod" << "Alt+M" << "";
     QTest::newRow("checkOutMark") << "checkOutMark" << "Mark the &Outputs with a Rod" << "Alt+O" << "";
-    QTest::newRow("checkHollow") << "checkHollow" << "Use a Hollow Rod (&Pipe) instead od a Solid Rod" << "Alt+P"
+    QTest::newRow("checkHollow") << "checkHollow" << "Use a Hollow Rod (&Pipe) instead of a Solid Rod" << "Alt+P"
                                  << "";
     QTest::newRow("groupBox3") << "groupBox3" << "Appearance" << "" << "";
     QTest::newRow("textLabel3") << "textLabel3" << "&Color for the Excitations" << "" << "pushButton4";

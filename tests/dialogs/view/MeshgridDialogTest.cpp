@@ -56,7 +56,7 @@ void MeshgridDialogTest::texts_data()
 
 void MeshgridDialogTest::texts()
 {
-    checkTextRowOf<MeshgridDialog>(QStringLiteral("Meshgrid Porperties"));
+    checkTextRowOf<MeshgridDialog>(QStringLiteral("Meshgrid Properties"));
 }
 
 void MeshgridDialogTest::objectNameAndTabOrder()

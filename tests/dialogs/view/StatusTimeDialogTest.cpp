@@ -75,9 +75,9 @@ void StatusTimeDialogTest::unitsOfEachDisplay_data()
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<int>("current");
     QTest::newRow("nothing") << 0 << QStringList{"None"} << false << 0;
-    QTest::newRow("calculated frames") << 1 << QStringList{"Samples []", "Seconds [sec]", "Milliseconds [ms]"}
+    QTest::newRow("calculated frames") << 1 << QStringList{"Samples", "Seconds [sec]", "Milliseconds [ms]"}
                                        << true << 0;
-    QTest::newRow("displayed frames") << 2 << QStringList{"Frames []"} << false << 0;
+    QTest::newRow("displayed frames") << 2 << QStringList{"Frames"} << false << 0;
     // Any other index empties the units and leaves them enabled as they were.
     QTest::newRow("three") << 3 << QStringList{} << true << -1;
     QTest::newRow("negative") << -1 << QStringList{} << true << -1;
@@ -163,7 +163,7 @@ void StatusTimeDialogTest::choosingADisplayBringsItsUnits()
     dialog.comboTime->setFocus();
     QTest::keyClick(dialog.comboTime, Qt::Key_Down);
     QCOMPARE(dialog.comboTime->currentIndex(), 1);
-    QCOMPARE(entries(dialog.comboUnit), (QStringList{"Samples []", "Seconds [sec]", "Milliseconds [ms]"}));
+    QCOMPARE(entries(dialog.comboUnit), (QStringList{"Samples", "Seconds [sec]", "Milliseconds [ms]"}));
     QVERIFY(dialog.comboUnit->isEnabled());
     dialog.comboUnit->setCurrentIndex(2);
     dialog.store(settings);
@@ -171,7 +171,7 @@ void StatusTimeDialogTest::choosingADisplayBringsItsUnits()
     QCOMPARE(settings.view.time.unit, 2);
 
     QTest::keyClick(dialog.comboTime, Qt::Key_Down);
-    QCOMPARE(entries(dialog.comboUnit), QStringList{"Frames []"});
+    QCOMPARE(entries(dialog.comboUnit), QStringList{"Frames"});
     QVERIFY(!dialog.comboUnit->isEnabled());
 }
 
@@ -192,7 +192,7 @@ void StatusTimeDialogTest::displayedFramesStoreUnitZero()
     StatusTimeDialog second;
     second.load(settings);
     second.comboTime->setCurrentIndex(1);
-    QCOMPARE(second.comboUnit->currentText(), QStringLiteral("Samples []"));
+    QCOMPARE(second.comboUnit->currentText(), QStringLiteral("Samples"));
 }
 
 void StatusTimeDialogTest::okWithoutEditsKeepsTheDocument_data()

@@ -133,19 +133,7 @@ int SimulationModel::copyFrom(const SimulationModel& source)
     sizeX = source.sizeX;
     sizeY = source.sizeY;
     maxSize = sizeX > sizeY ? sizeX : sizeY;
-    reflectionLeft = source.reflectionLeft;
-    reflectionRight = source.reflectionRight;
-    reflectionTop = source.reflectionTop;
-    reflectionBottom = source.reflectionBottom;
-    adjust = source.adjust;
-    wallModel = source.wallModel;
-    absorptionLeft = source.absorptionLeft;
-    absorptionRight = source.absorptionRight;
-    absorptionTop = source.absorptionTop;
-    absorptionBottom = source.absorptionBottom;
-    absorptionHypotenuse = source.absorptionHypotenuse;
-    absorptionRim = source.absorptionRim;
-    absorptionAccuracy = source.absorptionAccuracy;
+    copyWalls(source);
 
     orderLimitX = 1000;
     orderLimitY = 1000;
@@ -261,6 +249,33 @@ int SimulationModel::prepare()
 
     sampleCounter = 0;
     return 0;
+}
+
+void SimulationModel::copyWalls(const SimulationModel& other)
+{
+    reflectionLeft = other.reflectionLeft;
+    reflectionRight = other.reflectionRight;
+    reflectionTop = other.reflectionTop;
+    reflectionBottom = other.reflectionBottom;
+    adjust = other.adjust;
+    wallModel = other.wallModel;
+    absorptionLeft = other.absorptionLeft;
+    absorptionRight = other.absorptionRight;
+    absorptionTop = other.absorptionTop;
+    absorptionBottom = other.absorptionBottom;
+    absorptionHypotenuse = other.absorptionHypotenuse;
+    absorptionRim = other.absorptionRim;
+    absorptionAccuracy = other.absorptionAccuracy;
+}
+
+bool SimulationModel::sameWalls(const SimulationModel& other) const
+{
+    return reflectionLeft == other.reflectionLeft && reflectionRight == other.reflectionRight
+        && reflectionTop == other.reflectionTop && reflectionBottom == other.reflectionBottom
+        && adjust == other.adjust && wallModel == other.wallModel && absorptionLeft == other.absorptionLeft
+        && absorptionRight == other.absorptionRight && absorptionTop == other.absorptionTop
+        && absorptionBottom == other.absorptionBottom && absorptionHypotenuse == other.absorptionHypotenuse
+        && absorptionRim == other.absorptionRim && absorptionAccuracy == other.absorptionAccuracy;
 }
 
 void SimulationModel::setThreadCount(int threads)

@@ -85,6 +85,11 @@ public:
     /// a rectangle by `discretization`). Resonators keep their state. Does
     /// nothing for a circle or before the first prepare; allocates nothing.
     void updateWallCoupling();
+    /// Takes over the walls of `other`: reflection factors, their
+    /// adjustment, the wall model, the absorption coefficients and accuracy.
+    void copyWalls(const SimulationModel& other);
+    /// Whether `other` has the same walls, in the sense of copyWalls.
+    bool sameWalls(const SimulationModel& other) const;
     /// After the absorption coefficients changed during a run: the decays of
     /// the harmonics and the coefficients of the resonators again, by the
     /// rule prepare used. Resonators keep their state. Does nothing before

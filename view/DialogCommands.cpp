@@ -88,32 +88,10 @@ void Mero3KView::slotPhysics()
             return;
         }
         SimulationModel& running = *runningModel;
-        const bool boundaryChanged = model->reflectionLeft != running.reflectionLeft
-                                     || model->reflectionRight != running.reflectionRight
-                                     || model->reflectionTop != running.reflectionTop
-                                     || model->reflectionBottom != running.reflectionBottom
-                                     || model->adjust != running.adjust || model->wallModel != running.wallModel
-                                     || model->absorptionLeft != running.absorptionLeft
-                                     || model->absorptionRight != running.absorptionRight
-                                     || model->absorptionTop != running.absorptionTop
-                                     || model->absorptionBottom != running.absorptionBottom
-                                     || model->absorptionHypotenuse != running.absorptionHypotenuse
-                                     || model->absorptionRim != running.absorptionRim;
-        if (boundaryChanged
+        if (!model->sameWalls(running)
             && askYesNo(this, QMessageBox::Question, tr("Question ?"),
                         tr("Simulation is running !\n Should it adopt the new boundary conditions ?"))) {
-            running.reflectionLeft = model->reflectionLeft;
-            running.reflectionRight = model->reflectionRight;
-            running.reflectionTop = model->reflectionTop;
-            running.reflectionBottom = model->reflectionBottom;
-            running.adjust = model->adjust;
-            running.wallModel = model->wallModel;
-            running.absorptionLeft = model->absorptionLeft;
-            running.absorptionRight = model->absorptionRight;
-            running.absorptionTop = model->absorptionTop;
-            running.absorptionBottom = model->absorptionBottom;
-            running.absorptionHypotenuse = model->absorptionHypotenuse;
-            running.absorptionRim = model->absorptionRim;
+            running.copyWalls(*model);
             // Either model may have been left: the feedback and the decays both follow.
             running.updateWallCoupling();
             running.updateWallDamping();

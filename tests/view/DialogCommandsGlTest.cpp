@@ -4,6 +4,7 @@
 // document, both models, the run, the mesh grid and the files. Needs a GL
 // context, so it runs under a virtual display.
 
+#include "AbsorptionPanel.h"
 #include "AlgorithmDialog.h"
 #include "ColorDialog.h"
 #include "DocumentSettings.h"
@@ -22,6 +23,7 @@
 #include "SmallRun.h"
 #include "SimulationRun.h"
 #include "StatusTimeDialog.h"
+#include "WallAbsorption.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -171,6 +173,7 @@ private slots:
     void physicsDuringARun();
     void anAdoptedBoundaryIsCoupledAsAFreshPreparation_data();
     void anAdoptedBoundaryIsCoupledAsAFreshPreparation();
+    void absorbingWallsAreAdoptedDuringARun();
 
     void algorithmAsksDuringARun_data();
     void algorithmAsksDuringARun();
@@ -591,6 +594,33 @@ void DialogCommandsGlTest::physicsDuringARun()
         run_.tick();
         QCOMPARE(running.sampleCounter, kTicks + 1);
     }
+}
+
+void DialogCommandsGlTest::absorbingWallsAreAdoptedDuringARun()
+{
+    enterState(kRunning);
+    const SimulationModel& running = *run_.view->runningModel;
+    expectDialog<PhysicsDialog>([](PhysicsDialog& d) {
+        d.radioAbsorption->click();
+        for (int row = 0; row < 4; ++row)
+            d.absorptionPanel->tableAbsorption->item(row, 0)->setText(QStringLiteral("0.4"));
+    });
+    answerNextMessageBox(QStringLiteral("YES"));
+    QVERIFY(command("slotPhysics"));
+    QCOMPARE(modalLog(), QStringList{kBoundaryQuestion});
+    QCOMPARE(run_.view->runState, kRunning);
+    QCOMPARE(running.sampleCounter, kTicks);
+    QCOMPARE(running.wallModel, 1);
+    QCOMPARE(running.absorptionTop.alpha[0], 0.4);
+    QVERIFY(!running.wallFeedback);
+    // The harmonics now decay as absorbing walls make them, the field goes on.
+    const Harmonic& h = running.harmonics[static_cast<size_t>(running.harmonicCount - 1)];
+    const double k2 = std::pow(h.n * 3.1415926535 / running.sizeX, 2) + std::pow(h.m * 3.1415926535 / running.sizeY, 2);
+    const double frequency = std::sqrt(running.wave * k2) / 6.283185307;
+    QCOMPARE(h.sigma, -0.5 * wallabsorption::harmonicDamping(running, h, frequency));
+    QVERIFY(h.sigma < 0.0);
+    run_.tick();
+    QCOMPARE(running.sampleCounter, kTicks + 1);
 }
 
 void DialogCommandsGlTest::anAdoptedBoundaryIsCoupledAsAFreshPreparation_data()

@@ -81,6 +81,8 @@ private:
     // Before the document is replaced or the program ends: asks to save
     // unsaved changes. False when the user cancels (or the save failed).
     bool maybeSave();
+    // The Save As dialog, starting at `start`; never a name ending in .mbr.
+    QString askSaveName(QString start);
     // Save under the current name, asking for one first for a new document.
     bool saveDocument();
     void reportFileError();

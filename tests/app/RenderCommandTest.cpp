@@ -72,7 +72,11 @@ TEST_F(RenderCommand, UnreadableModelsGiveCodeThree)
 {
     std::ofstream(dir.file("broken.m3k")) << "<mero3k><net><resolution>12</net></mero3k>";
     std::ofstream(dir.file("broken.mbr")) << "<mero3K> <physics> 1 1 0 0";
-    for (const char* name : {"missing.m3k", "broken.m3k", "broken.mbr"}) {
+    // Files that hold no model are refused, not run as the default model.
+    std::ofstream(dir.file("empty.mbr")).flush();
+    std::ofstream(dir.file("pluck.mbr")) << std::string("RIFF\0\0\0\0WAVEfmt ", 16);
+    std::ofstream(dir.file("document.mbr")) << "<mero3k>\n<net>\n</net>\n</mero3k>\n";
+    for (const char* name : {"missing.m3k", "broken.m3k", "broken.mbr", "empty.mbr", "pluck.mbr", "document.mbr"}) {
         const CommandRun result = run(name);
         EXPECT_EQ(result.exitCode, 3) << name;
         EXPECT_NE(result.err.find("cannot read the model"), std::string::npos) << name << result.err;

@@ -319,6 +319,20 @@ void MainWindowGlTest::aModelOfTheOlderFormatIsSavedUnderANewName()
     QFile after(legacy.fileName());
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), before);
+
+    // Save As neither: it offers the .m3k name, and a .mbr name typed in
+    // is offered back as .m3k, which is what gets written.
+    QStringList starts;
+    QStringList answers = {dir_->filePath(QStringLiteral("rect.mbr")), dir_->filePath(QStringLiteral("rect.m3k"))};
+    window_->saveFileName = [&](QWidget*, const QString&, const QString& start, const QString&) {
+        starts.append(start);
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    };
+    window_->slotFileSaveAs();
+    QCOMPARE(starts, (QStringList{dir_->filePath(QStringLiteral("old.m3k")), dir_->filePath(QStringLiteral("rect.m3k"))}));
+    QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("rect.mbr"))));
+    QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("rect.m3k"))));
+    QCOMPARE(window_->document()->fileName, dir_->filePath(QStringLiteral("rect.m3k")));
 }
 
 void MainWindowGlTest::theStatusBarHoldsTheTimeLabel()
@@ -351,6 +365,8 @@ void MainWindowGlTest::openFlows_data()
     QTest::newRow("a document") << "triangle.m3k" << true << "Loaded document: ";
     QTest::newRow("a missing file") << "missing.m3k" << false << "Error !!!";
     QTest::newRow("a broken file") << "broken.m3k" << false << "Error !!!";
+    QTest::newRow("a document under an older model's name") << "saved.mbr" << false << "Error !!!";
+    QTest::newRow("an empty older model") << "empty.mbr" << false << "Error !!!";
 }
 
 void MainWindowGlTest::openFlows()
@@ -363,6 +379,10 @@ void MainWindowGlTest::openFlows()
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("<mero3k><model><shape>2</sha");
     broken.close();
+    QVERIFY(QFile::copy(document, dir_->filePath(QStringLiteral("saved.mbr"))));
+    QFile empty(dir_->filePath(QStringLiteral("empty.mbr")));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
     const QString path = answer.trimmed().isEmpty() ? answer : dir_->filePath(answer);
     openAnswers_ = {path};
     window_->document()->model->sizeY = 4.5;

@@ -150,14 +150,14 @@ void HelpWindow::createMenus(const QStringList& history, const QStringList& book
     go->addAction(forwardAction_);
     go->addAction(homeAction_);
 
-    historyMenu_ = menuBar()->addMenu(tr("History"));
+    historyMenu_ = menuBar()->addMenu(tr("Hi&story"));
     for (const QString& page : history) {
         if (!page.isEmpty() && !holdsPage(historyMap_, page))
             appendHistoryItem(page);
     }
     connect(historyMenu_, &QMenu::triggered, this, &HelpWindow::histChosen);
 
-    bookmarkMenu_ = menuBar()->addMenu(tr("Bookmarks"));
+    bookmarkMenu_ = menuBar()->addMenu(tr("&Bookmarks"));
     bookmarkMenu_->addAction(addBookmarkAction_);
     bookmarkMenu_->addSeparator();
     for (const QString& page : bookmarks) {

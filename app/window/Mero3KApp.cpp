@@ -313,7 +313,10 @@ void Mero3KApp::createToolBars()
         return toolbar;
     };
     fileToolbar = bar(QStringLiteral("file operations"), {"fileNew", "fileOpen", "fileSave", ""});
-    fileToolbar->addAction(QWhatsThis::createAction(this));
+    // Shift+F1 belongs to the handbook: a key claimed twice fires neither.
+    QAction* whatsThis = QWhatsThis::createAction(this);
+    whatsThis->setShortcut(QKeySequence());
+    fileToolbar->addAction(whatsThis);
     displayToolbar = bar(QStringLiteral("display properties"),
                          {"zoomIn", "zoomOut", "", "rotXp", "rotXm", "rotYp", "rotYm", "rotZp", "rotZm"});
     simulationToolbar = bar(QStringLiteral("simulation state"), {"play", "pause", "", "record"});

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -519,6 +520,13 @@ void MainWindowGlTest::unsavedChangesAreNeverDroppedWithoutAQuestion()
 
 void MainWindowGlTest::theHelpWindowIsReused()
 {
+    // The pages in the test's own working directory.
+    QVERIFY(QDir().mkpath(QStringLiteral("docs/en")));
+    for (const char* name : {"index", "manual"}) {
+        QFile page(QStringLiteral("docs/en/%1.html").arg(QLatin1String(name)));
+        QVERIFY(page.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        page.write("<html><body><p>page</p></body></html>\n");
+    }
     window_->action(QStringLiteral("manual"))->trigger();
     auto* help = qobject_cast<HelpWindow*>(
         [] {

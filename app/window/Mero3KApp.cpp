@@ -534,6 +534,13 @@ void Mero3KApp::slotFileQuit()
     statusBar()->showMessage(tr("Ready."));
 }
 
+void Mero3KApp::closeWithoutQuestion()
+{
+    view_->suspendView();
+    closeConfirmed_ = true;
+    close();
+}
+
 void Mero3KApp::closeEvent(QCloseEvent* event)
 {
     // The frame limit of the command line ends the program without a question.

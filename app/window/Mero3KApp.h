@@ -28,6 +28,9 @@ public:
 
     Mero3KDoc* document() const { return doc_; }
     Mero3KView* view() const { return view_; }
+    /// Closes the window as the frame limit does, without any question (a
+    /// stop signal); the sound files are finished when the program ends.
+    void closeWithoutQuestion();
     /// The command named `key` ("fileOpen", "play", "rotXp", …).
     QAction* action(const QString& key) const { return actions_.value(key); }
 

@@ -330,5 +330,7 @@ int SimulationRun::resumeSources()
 int SimulationRun::close()
 {
     prepared_ = false;
+    // A stopped run keeps no wave file open either.
+    suspendSources();
     return running_.closeOutputs();
 }

@@ -92,8 +92,9 @@ public:
     /// Continue: 0, or the first failure code of a source (-2 not reopened, -3 position lost).
     int resumeSources();
 
-    /// Writes what the outputs still buffer and closes their files; the run
-    /// is over (advance does nothing until the next prepare). closeOutputs' result.
+    /// Writes what the outputs still buffer and closes their files, and
+    /// closes the wave files of the sources; the run is over (advance does
+    /// nothing until the next prepare). closeOutputs' result.
     int close();
 
     /// True from a successful prepare until rebuild, close or a failed prepare.

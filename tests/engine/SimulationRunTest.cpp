@@ -422,6 +422,26 @@ TEST(SimulationRun, AStopBetweenBlocksEndsTheCallWithTheFramesDone)
     EXPECT_EQ(framesIn(dir.file("out.wav")), done + 100);
 }
 
+TEST(SimulationRun, ClosingTheRunClosesTheWaveFilesOfItsSourcesToo)
+{
+    QuietEngine quiet;
+    TemporaryDirectory dir;
+    writeWave(dir.file("in.wav"), 2000);
+    SimulationModel edited;
+    makeDrivenRoom(edited, dir);
+    edited.excitations[1].generator = false;
+    edited.excitations[1].file = true;
+    edited.excitations[1].fileName = dir.file("in.wav");
+    SimulationModel running;
+    SimulationRun run(running);
+    ASSERT_FALSE(run.prepare(edited, smallGrid()));
+    run.advance(100);
+    ASSERT_TRUE(running.excitations[1].soundFile.isOpen());
+    EXPECT_EQ(run.close(), 0);
+    EXPECT_FALSE(running.excitations[1].soundFile.isOpen());
+    EXPECT_EQ(framesIn(dir.file("out.wav")), 100);
+}
+
 TEST(SimulationRun, AnOutputReplacesOnlySoundFilesEmptyFilesOrNothing)
 {
     const struct {

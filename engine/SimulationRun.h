@@ -77,7 +77,8 @@ public:
     /// grid only: a flat field, no harmonics, no files (a new document).
     RunFailure rebuild(const SimulationModel& edited, const RunSettings& settings);
 
-    /// Steps exactly `frames` frames: every frame takes one nextSample() from
+    /// Steps exactly `frames` frames, but never the step counter past
+    /// SimulationModel::kMaxSteps: every frame takes one nextSample() from
     /// each excitation in use, in order, and blocks of kBlockFrames frames go
     /// through stepBlock. Allocates nothing. Does nothing unless prepared.
     /// When `stop` answers true before a block, the call ends there.

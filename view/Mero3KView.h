@@ -87,6 +87,9 @@ public:
     void printField(QWidget* dialogParent);
     /// Draws the field onto the first page of `printer`, placed as on screen.
     bool printFieldTo(QPrinter& printer);
+    /// Ends a run whose step counter reached SimulationModel::kMaxSteps:
+    /// the files are finished and a box says why the run stopped.
+    void stopAtLongestRun();
 
     /// Recomputes the running model's gradient from the document's colour
     /// settings (no GL work: the next frame takes it and the other colours).

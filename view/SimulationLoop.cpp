@@ -198,6 +198,10 @@ void Mero3KView::timerEvent(QTimerEvent* event)
     frameInTick = 0;
     run_->advance(framesPerTick);
     frameInTick = framesPerTick;
+    if (runningModel->sampleCounter >= SimulationModel::kMaxSteps) {
+        stopAtLongestRun();
+        return;
+    }
     if (frameLimit != 0 && runningModel->sampleCounter >= frameLimit && parentWidget()) {
         QWidget* top = window();
         if (top->isVisible()) {
@@ -212,6 +216,24 @@ void Mero3KView::timerEvent(QTimerEvent* event)
     ++imageCounter;
     if (document->settings.view.time.display != 0)
         updateStatusTime();
+}
+
+void Mero3KView::stopAtLongestRun()
+{
+    stopTimer();
+    finishMovie();
+    run_->synthesize();
+    run_->close();
+    runState = Stopped;
+    update();
+    updateStatusTime();
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
+                    tr("The simulation stopped after %1 steps, the longest run there can be.\n"
+                       "Its sound files are complete.")
+                        .arg(runningModel->sampleCounter),
+                    QMessageBox::NoButton, this);
+    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.exec();
 }
 
 void Mero3KView::updateStatusTime()

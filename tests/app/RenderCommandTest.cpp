@@ -46,6 +46,19 @@ protected:
     TemporaryDirectory dir;
 };
 
+TEST_F(RenderCommand, RefusesRunsLongerThanTheStepCounterAtOnce)
+{
+    // The default model runs at 22050 frames per second: 100000 s are some
+    // 2.2e9 frames, past the counter's 2^31 - 2.
+    for (const char* arguments : {"--frames 2147483647", "--frames 9000000000000000", "--seconds 100000"}) {
+        const CommandRun result = run(arguments);
+        EXPECT_EQ(result.exitCode, 2) << arguments;
+        EXPECT_NE(result.err.find("longer than the longest run, 2147483646 frames"), std::string::npos)
+            << arguments << result.err;
+        EXPECT_TRUE(result.out.empty()) << arguments;
+    }
+}
+
 TEST_F(RenderCommand, RefusesBadArgumentsWithCodeTwo)
 {
     for (const char* arguments : {"--frames", "--frames abc", "--frames -3", "--seconds nan", "--seconds -1",

@@ -442,6 +442,25 @@ TEST(SimulationRun, ClosingTheRunClosesTheWaveFilesOfItsSourcesToo)
     EXPECT_EQ(framesIn(dir.file("out.wav")), 100);
 }
 
+TEST(SimulationRun, NoRunCarriesTheStepCounterPastItsRange)
+{
+    QuietEngine quiet;
+    TemporaryDirectory dir;
+    SimulationModel edited;
+    makeDrivenRoom(edited, dir);
+    SimulationModel running;
+    SimulationRun run(running);
+    ASSERT_FALSE(run.prepare(edited, smallGrid()));
+    // As if the run had gone on for a day and more.
+    running.sampleCounter = static_cast<int>(SimulationModel::kMaxSteps - 5);
+    EXPECT_EQ(run.advance(100), 5);
+    EXPECT_EQ(running.sampleCounter, SimulationModel::kMaxSteps);
+    EXPECT_EQ(run.advance(1), 0);
+    EXPECT_EQ(running.sampleCounter, SimulationModel::kMaxSteps);
+    run.close();
+    EXPECT_EQ(framesIn(dir.file("out.wav")), 5);
+}
+
 TEST(SimulationRun, AnOutputReplacesOnlySoundFilesEmptyFilesOrNothing)
 {
     const struct {

@@ -51,6 +51,7 @@ private slots:
     void aFailedScreenshotSaysSo();
     void aMovieDirectoryThatIsAFileIsRefused();
     void printingWritesTheFieldToAPdf();
+    void aRunStopsAtTheLongestRunWithCompleteFiles();
     void aNewDocumentStopsTheRunAndFinishesItsFiles();
     void aRunThatCannotBePreparedNamesTheReason();
     void anOutputOverAFileThatIsNoSoundFileIsRefused();
@@ -377,6 +378,25 @@ void ViewRunGlTest::printingWritesTheFieldToAPdf()
     // One page with one picture on it.
     QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r"), 1);
     QVERIFY(bytes.contains("/Subtype /Image"));
+}
+
+void ViewRunGlTest::aRunStopsAtTheLongestRunWithCompleteFiles()
+{
+    view()->slotPlay();
+    run_.tick(2);
+    QCOMPARE(view()->framesPerTick, 1);
+    // As if the run had gone on for a day and more: one step is left.
+    view()->runningModel->sampleCounter = static_cast<int>(SimulationModel::kMaxSteps - 1);
+    answerNextMessageBox(QStringLiteral("OK"));
+    run_.tick(1);
+    QCOMPARE(view()->runningModel->sampleCounter, SimulationModel::kMaxSteps);
+    QCOMPARE(view()->runState, int(Mero3KView::Stopped));
+    QCOMPARE(view()->timerId, 0);
+    QVERIFY(modalLog().value(0).startsWith(QStringLiteral("Information|The simulation stopped after 2147483646 steps")));
+    // The file is complete: a WAV header and the three samples.
+    QFile wav(run_.outputFile());
+    QVERIFY(wav.open(QIODevice::ReadOnly));
+    QCOMPARE(wav.size(), qint64(44 + 3 * 2));
 }
 
 void ViewRunGlTest::aNewDocumentStopsTheRunAndFinishesItsFiles()

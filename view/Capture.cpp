@@ -179,8 +179,18 @@ void Mero3KView::printField(QWidget* dialogParent)
     dialog.setMinMax(1, 1);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     if (dialog.exec() == QDialog::Accepted)
-        printFieldTo(printer);
+        printFieldReporting(printer);
     resumeView();
+}
+
+bool Mero3KView::printFieldReporting(QPrinter& printer)
+{
+    if (printFieldTo(printer))
+        return true;
+    // Told as a failed screenshot is: nothing else would show it.
+    const QString target = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+    showCritical(this, tr("Error !!!"), tr("The wave field could not be printed to\n%1").arg(target));
+    return false;
 }
 
 bool Mero3KView::printFieldTo(QPrinter& printer)

@@ -87,6 +87,8 @@ public:
     void printField(QWidget* dialogParent);
     /// Draws the field onto the first page of `printer`, placed as on screen.
     bool printFieldTo(QPrinter& printer);
+    /// printFieldTo, and an "Error !!!" box naming the printer or file when it fails.
+    bool printFieldReporting(QPrinter& printer);
     /// Ends a run whose step counter reached SimulationModel::kMaxSteps:
     /// the files are finished and a box says why the run stopped.
     void stopAtLongestRun();

@@ -51,6 +51,7 @@ private slots:
     void aFailedScreenshotSaysSo();
     void aMovieDirectoryThatIsAFileIsRefused();
     void printingWritesTheFieldToAPdf();
+    void aFailedPrintSaysSo();
     void aRunStopsAtTheLongestRunWithCompleteFiles();
     void aNewDocumentStopsTheRunAndFinishesItsFiles();
     void aRunThatCannotBePreparedNamesTheReason();
@@ -378,6 +379,20 @@ void ViewRunGlTest::printingWritesTheFieldToAPdf()
     // One page with one picture on it.
     QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r"), 1);
     QVERIFY(bytes.contains("/Subtype /Image"));
+}
+
+void ViewRunGlTest::aFailedPrintSaysSo()
+{
+    view()->slotPlay();
+    run_.tick(2);
+    QPrinter printer(QPrinter::PrinterResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = run_.dir->filePath(QStringLiteral("no/such/directory/field.pdf"));
+    printer.setOutputFileName(pdf);
+    answerNextMessageBox(QStringLiteral("OK"));
+    QVERIFY(!view()->printFieldReporting(printer));
+    QCOMPARE(modalLog().size(), 1);
+    QCOMPARE(modalLog().value(0), QStringLiteral("Error !!!|The wave field could not be printed to\n") + pdf);
 }
 
 void ViewRunGlTest::aRunStopsAtTheLongestRunWithCompleteFiles()

@@ -67,6 +67,8 @@ bool Mero3KView::checkMovieDirectory()
 
 QImage Mero3KView::readScene(QSize wanted)
 {
+    // Only saveMovieImage leaves a picture for the screen in the buffer.
+    showCapture_ = false;
     if (!beginGl())
         return {};
     GLint viewport[2] = {0, 0};
@@ -118,6 +120,7 @@ void Mero3KView::saveMovieImage()
     QImage picture = readScene(pictureSize());
     const auto& movie = document->settings.movie;
     // A failed write is reported by the writer; one without a picture here.
+    showCapture_ = !picture.isNull();
     if (picture.isNull())
         slotMovieImageFailed(movieImageName(imageCounter));
     else

@@ -164,7 +164,28 @@ void Mero3KView::paintGL()
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         return;
     }
+    // While recording, the tick has drawn the scene for the movie image
+    // already; drawing it again for the screen would take a second full
+    // draw in every tick. The screen shows that image instead.
+    if (showCapture_ && runState == Recording && showCapturedPicture(w, h))
+        return;
     drawScene(w, h);
+}
+
+bool Mero3KView::showCapturedPicture(int width, int height)
+{
+    if (!captureBuffer_ || !captureBuffer_->isValid() || !QOpenGLFramebufferObject::hasOpenGLFramebufferBlit())
+        return false;
+    const QSize picture = captureBuffer_->size();
+    // The whole picture, as large as fits, centred on the background.
+    const QSize shown = picture.scaled(width, height, Qt::KeepAspectRatio);
+    const QRect target(QPoint((width - shown.width()) / 2, (height - shown.height()) / 2), shown);
+    setClearColour(document->settings.view.background.color);
+    glViewport(0, 0, width, height);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    QOpenGLFramebufferObject::blitFramebuffer(nullptr, target, captureBuffer_.get(), QRect(QPoint(), picture),
+                                              GL_COLOR_BUFFER_BIT, shown == picture ? GL_NEAREST : GL_LINEAR);
+    return true;
 }
 
 void Mero3KView::drawScene(int width, int height)

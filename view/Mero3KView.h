@@ -149,6 +149,9 @@ private:
     QImage readScene(QSize size);
     // The movie size (when resizing is on) or the view's size in pixels.
     QSize pictureSize() const;
+    // Puts the last movie image (the capture buffer) on screen, scaled to
+    // fit; false when there is none or the GL cannot copy between buffers.
+    bool showCapturedPicture(int width, int height);
     // Draws the scene into the bound framebuffer of `width` × `height`.
     void drawScene(int width, int height);
     void drawMarkers();
@@ -191,4 +194,7 @@ private:
     std::unique_ptr<QOpenGLFramebufferObject> captureBuffer_;
     unsigned int gradientTexture_ = 0;
     bool movieFailed_ = false;
+    // The capture buffer holds the movie image of this tick, which the
+    // screen shows while recording.
+    bool showCapture_ = false;
 };

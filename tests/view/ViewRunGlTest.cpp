@@ -43,6 +43,7 @@ private slots:
     void statusTimeIsNotRewrittenWhenSwitchedOff();
     void movieImagesAreNumberedFromOne();
     void aMovieImageIsThePictureRenderSceneDraws();
+    void whileRecordingTheScreenShowsTheMovieImage();
     void movieFileNames_data();
     void movieFileNames();
     void aMovieImageThatCannotBeWrittenEndsTheRecordingOnce();
@@ -267,6 +268,24 @@ void ViewRunGlTest::aMovieImageIsThePictureRenderSceneDraws()
     QVERIFY(colours.size() > 2);
     const QImage written(QStringLiteral("movie/img00005.png"));
     QCOMPARE(written.convertToFormat(QImage::Format_RGB32), expected);
+}
+
+void ViewRunGlTest::whileRecordingTheScreenShowsTheMovieImage()
+{
+    // The scene is drawn once a tick, for the movie; the screen shows that
+    // picture (the state before the tick's steps), not a second drawing.
+    run_.doc->settings.movie.resize = false;
+    answerNextMessageBox(QStringLiteral("YES"));
+    answerNextMessageBox(QStringLiteral("YES"));
+    QMetaObject::invokeMethod(view(), "slotRecord");
+    run_.tick(3);
+    const QImage shown = view()->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    QMetaObject::invokeMethod(view(), "slotPause"); // writes what is queued
+    const QImage written = QImage(QStringLiteral("movie/img00003.png")).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(written.size(), shown.size());
+    QVERIFY(written == shown);
+    // The field moved meanwhile: the picture is not simply the current state.
+    QVERIFY(view()->grabFramebuffer().convertToFormat(QImage::Format_RGB32) != shown);
 }
 
 void ViewRunGlTest::movieFileNames_data()

@@ -10,6 +10,7 @@
 #include "SimulationRun.h"
 #include "ViewGeometry.h"
 #include "ViewInteraction.h"
+#include "WorkerPool.h"
 
 #include <QLabel>
 #include <QOpenGLFramebufferObject>
@@ -56,6 +57,15 @@ void Mero3KView::setDefaultSurfaceFormat()
     format.setVersion(2, 1);
     format.setDepthBufferSize(24);
     QSurfaceFormat::setDefaultFormat(format);
+}
+
+int Mero3KView::defaultStepThreads()
+{
+    // Measured with the view benchmark on two cores and Mesa's software GL:
+    // a whole tick with one stepping thread took about two thirds of the
+    // time it took with two, whose workers spin on the cores the drawing
+    // needs. So half the cores step and the rest are left to the drawing.
+    return std::max(1, WorkerPool::hardwareThreads() / 2);
 }
 
 Mero3KView::Mero3KView(QWidget* parent, Mero3KDoc* doc)

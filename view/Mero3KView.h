@@ -33,6 +33,10 @@ public:
     /// The surface format every view needs (a compatibility profile for the
     /// fixed-function drawing); set before the application object exists.
     static void setDefaultSurfaceFormat();
+    /// The threads a run of the window steps with on this machine: the
+    /// steps share the cores with drawing the field, which a software GL
+    /// does on the same cores.
+    static int defaultStepThreads();
 
     QSize sizeHint() const override { return {800, 600}; }
     QSize minimumSizeHint() const override { return {160, 120}; }
@@ -47,6 +51,8 @@ public:
     double rotationStep = 5.0;        // degrees
     double zoomStep = 1.2;
     int frameLimit = 0;               // steps after which the window closes; 0 none
+    /// Threads that step the model in a run (0: every core).
+    int stepThreads = defaultStepThreads();
     Mero3KDoc* document = nullptr;
     SimulationModel* model = nullptr;        // the document's edited model
     SimulationModel* runningModel = nullptr; // the document's running model

@@ -17,10 +17,11 @@
 
 namespace {
 
-RunSettings runSettings(const Mero3KDoc& document)
+RunSettings runSettings(const Mero3KDoc& document, int threads)
 {
     const DocumentSettings& s = document.settings;
     RunSettings settings;
+    settings.threads = threads;
     // Wave files named relative to the document are found next to it.
     settings.documentPath = QFile::encodeName(document.fileName).toStdString();
     settings.resolution = s.net.resolution;
@@ -90,7 +91,7 @@ int Mero3KView::prepareRun()
 {
     setRunningModelFromDocument();
     interaction_->clearShown();
-    const RunFailure failure = run_->prepare(*model, runSettings(*document));
+    const RunFailure failure = run_->prepare(*model, runSettings(*document, stepThreads));
     vertexCount = runningModel->meshGrid ? runningModel->meshGrid->vertexCount : 0;
     applyColourSettings();
     computeRodOctagon();
@@ -259,7 +260,7 @@ void Mero3KView::updateStatusTime()
 bool Mero3KView::rebuildMeshGrid()
 {
     interaction_->clearShown();
-    const RunFailure failure = run_->rebuild(*model, runSettings(*document));
+    const RunFailure failure = run_->rebuild(*model, runSettings(*document, stepThreads));
     vertexCount = runningModel->meshGrid ? runningModel->meshGrid->vertexCount : 0;
     if (failure) {
         showCritical(nullptr, tr("Error !!!"), tr("Meshgrid could not be generated !"));

@@ -8,6 +8,7 @@
 #include "Mero3KView.h"
 #include "SimulationModel.h"
 #include "SmallRun.h"
+#include "WorkerPool.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,6 +34,7 @@ private slots:
     void cleanup();
 
     void playPauseAndRecordFollowTheStateTable();
+    void aRunLeavesCoresForTheDrawing();
     void pauseWhileStoppedDoesNothing();
     void recordingAsksFirstAndADeclinedQuestionKeepsTheRun();
     void framesPerTick_data();
@@ -120,6 +122,18 @@ void ViewRunGlTest::playPauseAndRecordFollowTheStateTable()
     QCOMPARE(view()->runState, int(Mero3KView::Paused));
     QCOMPARE(view()->imageCounter, 0);
     QCOMPARE(view()->timerId, 0);
+}
+
+void ViewRunGlTest::aRunLeavesCoresForTheDrawing()
+{
+    // Stepping on every core starves the drawing, which a software GL does
+    // on the same cores; a run steps with fewer threads than there are cores.
+    view()->slotPlay();
+    const int cores = WorkerPool::hardwareThreads();
+    const int threads = view()->runningModel->threadCount();
+    QVERIFY(threads >= 1);
+    if (cores > 1)
+        QVERIFY2(threads < cores, qPrintable(QStringLiteral("%1 threads on %2 cores").arg(threads).arg(cores)));
 }
 
 void ViewRunGlTest::pauseWhileStoppedDoesNothing()

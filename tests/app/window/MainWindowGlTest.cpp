@@ -572,6 +572,8 @@ void MainWindowGlTest::fileArguments_data()
     QTest::newRow("missing") << QStringList{"missing.m3k"} << 1 << "NoName.m3k";
     QTest::newRow("missing legacy file") << QStringList{"missing.MBR"} << 1 << "NoName.m3k";
     QTest::newRow("broken") << QStringList{"circle.m3k", "broken.m3k"} << 1 << "NoName.m3k";
+    QTest::newRow("a document under an older model's name") << QStringList{"circle.m3k", "circle.mbr"} << 1
+                                                            << "NoName.m3k";
 }
 
 void MainWindowGlTest::fileArguments()
@@ -585,6 +587,8 @@ void MainWindowGlTest::fileArguments()
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("<mero3k><model>");
     broken.close();
+    QFile::remove(dir_->filePath(QStringLiteral("circle.mbr")));
+    QVERIFY(QFile::copy(dir_->filePath(QStringLiteral("circle.m3k")), dir_->filePath(QStringLiteral("circle.mbr"))));
     QStringList arguments;
     for (const QString& file : files)
         arguments.append(dir_->filePath(file));

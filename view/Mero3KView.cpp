@@ -61,10 +61,11 @@ void Mero3KView::setDefaultSurfaceFormat()
 
 int Mero3KView::defaultStepThreads()
 {
-    // Measured with the view benchmark on two cores and Mesa's software GL:
-    // a whole tick with one stepping thread took about two thirds of the
-    // time it took with two, whose workers spin on the cores the drawing
-    // needs. So half the cores step and the rest are left to the drawing.
+    // Measured on two cores with Mesa's software GL: the running program
+    // showed some 15 % more ticks per second with one stepping thread than
+    // with two, whose workers spin on the cores the drawing needs, and the
+    // view benchmark's whole tick was faster with one in most runs. So half
+    // the cores step and the rest are left to the drawing.
     return std::max(1, WorkerPool::hardwareThreads() / 2);
 }
 

@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -56,15 +57,37 @@ struct HeldMessage {
     QByteArray category;
     QString text;
 };
-QList<HeldMessage>* heldMessages = nullptr;
+QList<HeldMessage> heldMessages;
+QtMessageHandler toolkitHandler = nullptr;
+
+// Hands the held messages to the toolkit's own handler, which stays.
+void releaseMessages()
+{
+    qInstallMessageHandler(toolkitHandler);
+    for (const HeldMessage& message : std::as_const(heldMessages)) {
+        const QMessageLogContext context(message.file.isNull() ? nullptr : message.file.constData(), message.line,
+                                         message.function.isNull() ? nullptr : message.function.constData(),
+                                         message.category.isNull() ? nullptr : message.category.constData());
+        qt_message_output(message.type, context, message.text);
+    }
+    heldMessages.clear();
+}
 
 void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (type == QtFatalMsg) {
-        std::fputs(kNoDisplay, stderr);
-        std::_Exit(1);
+        const auto unreachable = [](const QString& said) { return said.contains(u"could not connect to display"); };
+        if (unreachable(text) || std::any_of(heldMessages.cbegin(), heldMessages.cend(),
+                                             [&](const HeldMessage& m) { return unreachable(m.text); })) {
+            std::fputs(kNoDisplay, stderr);
+            std::_Exit(1);
+        }
+        // Another failure: all that was said, then the toolkit's own end.
+        releaseMessages();
+        qt_message_output(type, context, text);
+        return;
     }
-    heldMessages->append({type, context.file, context.line, context.function, context.category, text});
+    heldMessages.append({type, context.file, context.line, context.function, context.category, text});
 }
 
 // SIGINT, SIGTERM and SIGHUP end the program as closing its window does:
@@ -111,18 +134,9 @@ int main(int argc, char** argv)
     }
 
     Mero3KView::setDefaultSurfaceFormat();
-    QList<HeldMessage> held;
-    heldMessages = &held;
-    const QtMessageHandler previous = qInstallMessageHandler(holdMessage);
+    toolkitHandler = qInstallMessageHandler(holdMessage);
     QApplication app(argc, argv);
-    qInstallMessageHandler(previous);
-    heldMessages = nullptr;
-    for (const HeldMessage& message : std::as_const(held)) {
-        const QMessageLogContext context(message.file.isNull() ? nullptr : message.file.constData(), message.line,
-                                         message.function.isNull() ? nullptr : message.function.constData(),
-                                         message.category.isNull() ? nullptr : message.category.constData());
-        qt_message_output(message.type, context, message.text);
-    }
+    releaseMessages();
 
     // A catalogue "mero3k.<locale>" in the working directory translates the
     // texts; without one they stay English.

@@ -13,6 +13,7 @@
 #include "Mero3KView.h"
 #include "ModelCodes.h"
 #include "SimulationModel.h"
+#include "WorkerPool.h"
 
 #include <QApplication>
 #include <QDir>
@@ -121,8 +122,9 @@ struct Window {
 
     // The default model of the form with one output point written to the
     // temporary directory; movie images go there too.
-    void setUp(Form form, bool recording)
+    void setUp(Form form, bool recording, int threads)
     {
+        view->stepThreads = threads;
         doc.reset();
         doc.settings.net.resolution = resolution;
         doc.settings.movie.filename = dir.filePath(QStringLiteral("movie"));
@@ -200,11 +202,12 @@ struct Window {
 
 Window* window = nullptr;
 
-void viewCase(benchmark::State& state, Form form, Measure measure)
+// `threads`: the threads that step the model; negative for the window's own choice.
+void viewCase(benchmark::State& state, Form form, Measure measure, int threads)
 {
     Window& w = *window;
     const bool recording = measure == Measure::Recording;
-    w.setUp(form, recording);
+    w.setUp(form, recording, threads < 0 ? Mero3KView::defaultStepThreads() : threads);
     const int wanted = recording ? Mero3KView::Recording : Mero3KView::Running;
     if (w.view->runState != wanted || w.view->timerId == 0) {
         state.SkipWithError("the run could not be started");
@@ -259,6 +262,7 @@ void viewCase(benchmark::State& state, Form form, Measure measure)
     state.counters["frames_per_tick"] = double(frames) / iterations;
     state.counters["paints_per_tick"] = double(w.view->paints - paintsBefore) / iterations;
     state.counters["slowest_ms"] = slowest * 1000.0;
+    state.counters["step_threads"] = double(w.view->runningModel->threadCount());
     w.view->setUpdatesEnabled(true);
     if (recording) {
         // The writer finishes every queued image before the next case starts.
@@ -317,10 +321,12 @@ private:
 
 void registerCases()
 {
-    const auto add = [](const char* kind, Form form, Measure measure) {
+    const auto add = [](const char* kind, Form form, Measure measure, int threads = -1) {
         std::string name = kind;
         name.append("/").append(formName(form)).append("/").append(std::to_string(resolution));
-        benchmark::RegisterBenchmark(name.c_str(), viewCase, form, measure)
+        if (threads >= 0)
+            name.append("/threads:").append(std::to_string(threads));
+        benchmark::RegisterBenchmark(name.c_str(), viewCase, form, measure, threads)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->MinTime(2.0);
@@ -335,6 +341,10 @@ void registerCases()
         add("view_part_steps_synthesis", form, Measure::StepSynth);
     add("view_part_paint", Form::Rectangle, Measure::Paint);
     add("view_part_capture", Form::Rectangle, Measure::Capture);
+    // The window's thread count is chosen by these: the whole tick with
+    // each count of stepping threads, the drawing on the same cores.
+    for (int threads = 1; threads <= WorkerPool::hardwareThreads(); ++threads)
+        add("view_tick_threads", Form::Rectangle, Measure::Tick, threads);
 }
 
 } // namespace

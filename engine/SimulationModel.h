@@ -10,6 +10,7 @@
 #include "WallAbsorption.h"
 #include "WallFeeds.h"
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,11 @@ struct StepArrays;
 /// document files and the view.
 class SimulationModel {
 public:
+    /// The most steps one run can take: the step counter (an int, read by
+    /// the energy schedule) must never pass its range. 2^31 - 2 steps, some
+    /// 27 hours of sound at 22050 frames per second.
+    static constexpr long long kMaxSteps = std::numeric_limits<int>::max() - 1;
+
     SimulationModel();
     /// Empty prepared state, then copyFrom(other).
     SimulationModel(const SimulationModel& other);
@@ -171,6 +177,7 @@ public:
     double highestFrequency = 0.0;   // Hz
     double weightSum = 0.0;
     double excitationScale = 0.0;
+    /// Steps of the current run; a run never takes more than kMaxSteps.
     int sampleCounter = 0;
     bool excitationActive = false;
     bool wallFeedback = false;

@@ -280,6 +280,8 @@ long long SimulationRun::advance(long long frames, const RunProgress& progress, 
 {
     if (!prepared_ || frames <= 0)
         return 0;
+    // The step counter's range ends every run, however many frames are asked for.
+    frames = std::min(frames, SimulationModel::kMaxSteps - running_.sampleCounter);
     const size_t stride = static_cast<size_t>(excitations_);
     long long done = 0;
     while (done < frames) {
@@ -332,5 +334,7 @@ int SimulationRun::resumeSources()
 int SimulationRun::close()
 {
     prepared_ = false;
+    // A stopped run keeps no wave file open either.
+    suspendSources();
     return running_.closeOutputs();
 }

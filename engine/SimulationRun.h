@@ -77,7 +77,8 @@ public:
     /// grid only: a flat field, no harmonics, no files (a new document).
     RunFailure rebuild(const SimulationModel& edited, const RunSettings& settings);
 
-    /// Steps exactly `frames` frames: every frame takes one nextSample() from
+    /// Steps exactly `frames` frames, but never the step counter past
+    /// SimulationModel::kMaxSteps: every frame takes one nextSample() from
     /// each excitation in use, in order, and blocks of kBlockFrames frames go
     /// through stepBlock. Allocates nothing. Does nothing unless prepared.
     /// When `stop` answers true before a block, the call ends there.
@@ -92,8 +93,9 @@ public:
     /// Continue: 0, or the first failure code of a source (-2 not reopened, -3 position lost).
     int resumeSources();
 
-    /// Writes what the outputs still buffer and closes their files; the run
-    /// is over (advance does nothing until the next prepare). closeOutputs' result.
+    /// Writes what the outputs still buffer and closes their files, and
+    /// closes the wave files of the sources; the run is over (advance does
+    /// nothing until the next prepare). closeOutputs' result.
     int close();
 
     /// True from a successful prepare until rebuild, close or a failed prepare.

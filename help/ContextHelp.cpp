@@ -6,24 +6,45 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
+
+namespace {
+
+QString pageFile(const QString& page)
+{
+    const qsizetype hash = page.indexOf(u'#');
+    return hash < 0 ? page : page.left(hash);
+}
+
+} // namespace
+
+QStringList handbookPlaces(const QString& page)
+{
+    const QString file = pageFile(page);
+    if (file.isEmpty())
+        return {};
+    return {QDir::cleanPath(QDir::current().absoluteFilePath(file)),
+            QDir::cleanPath(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/mero3k"))
+                                .absoluteFilePath(file))};
+}
 
 QUrl handbookUrl(const QString& page)
 {
     const qsizetype hash = page.indexOf(u'#');
-    const QString file = hash < 0 ? page : page.left(hash);
     const QString fragment = hash < 0 ? QString() : page.mid(hash + 1);
+    const QStringList places = handbookPlaces(page);
     // Without a file name the working directory itself would be "the page".
-    if (file.isEmpty())
+    if (places.isEmpty())
         return {};
 
     // Only a regular file is a page: a directory of that name is not.
-    QString path = QDir::current().absoluteFilePath(file);
-    if (!QFileInfo(path).isFile()) {
-        const QString installed =
-            QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/mero3k")).absoluteFilePath(file);
-        if (QFileInfo(installed).isFile())
-            path = QDir::cleanPath(installed);
+    QString path = places.first();
+    for (const QString& place : places) {
+        if (QFileInfo(place).isFile()) {
+            path = place;
+            break;
+        }
     }
     QUrl url = QUrl::fromLocalFile(path);
     if (!fragment.isEmpty())
@@ -47,7 +68,20 @@ void showHelpWindow(QPointer<HelpWindow>& window, const QString& page, QObject* 
         window->activateWindow();
         return;
     }
-    window = new HelpWindow(handbookUrl(page), QStringLiteral("."), nullptr, QStringLiteral("help viewer"));
+    // A window without its page would be blank; the box says where the
+    // page was looked for instead.
+    const QUrl url = handbookUrl(page);
+    if (url.isEmpty() || !QFileInfo(url.toLocalFile()).isFile()) {
+        const QString file = pageFile(page);
+        QMessageBox box(QMessageBox::Critical, QCoreApplication::translate("HelpWindow", "Error !!!"),
+                        QCoreApplication::translate("HelpWindow", "The handbook page \"%1\" was not found.\nIt was looked for in:\n%2")
+                            .arg(file, handbookPlaces(page).join(u'\n')),
+                        QMessageBox::NoButton, qobject_cast<QWidget*>(receiver));
+        box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.exec();
+        return;
+    }
+    window = new HelpWindow(url, QStringLiteral("."), nullptr, QStringLiteral("help viewer"));
     window->setWindowTitle(QCoreApplication::translate("HelpWindow", "The Mero3K Handbook"));
     if (receiver && closedSlot)
         QObject::connect(window, SIGNAL(signalHelpClosed()), receiver, closedSlot);

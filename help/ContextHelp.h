@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class HelpWindow;
@@ -15,6 +16,9 @@ class QObject;
 /// page gives an empty URL.
 QUrl handbookUrl(const QString& page);
 
+/// The places handbookUrl() looks for `page`, in order (without its fragment).
+QStringList handbookPlaces(const QString& page);
+
 /// Whether a help window opens maximised on a desktop of this size: at most
 /// 400 pixels wide or at most 500 pixels high leaves no room for it otherwise.
 bool opensMaximised(const QSize& desktop);
@@ -24,6 +28,7 @@ bool opensMaximised(const QSize& desktop);
 /// otherwise a new top-level help window opens at `page`, maximised on a
 /// desktop at most 400 × 500 pixels, and its signalHelpClosed() is connected
 /// to `closedSlot` of `receiver` (a slot that forgets `window`), when both
-/// are given. `page` is passed in translated.
+/// are given. `page` is passed in translated. A page found nowhere opens no
+/// window: an "Error !!!" box names the places it was looked for.
 void showHelpWindow(QPointer<HelpWindow>& window, const QString& page, QObject* receiver,
                     const char* closedSlot);

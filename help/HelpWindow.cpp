@@ -40,6 +40,12 @@ QIcon actionIcon(const QString& name)
     return QFile::exists(path) ? QIcon(path) : QIcon();
 }
 
+// Pages on the web are not checked; a local page is there when its file is.
+bool exists(const QUrl& page)
+{
+    return !page.isLocalFile() || QFileInfo(page.toLocalFile()).isFile();
+}
+
 bool holdsPage(const QMap<QAction*, QString>& map, const QString& page)
 {
     return std::find(map.cbegin(), map.cend(), page) != map.cend();
@@ -150,14 +156,14 @@ void HelpWindow::createMenus(const QStringList& history, const QStringList& book
     go->addAction(forwardAction_);
     go->addAction(homeAction_);
 
-    historyMenu_ = menuBar()->addMenu(tr("History"));
+    historyMenu_ = menuBar()->addMenu(tr("Hi&story"));
     for (const QString& page : history) {
         if (!page.isEmpty() && !holdsPage(historyMap_, page))
             appendHistoryItem(page);
     }
     connect(historyMenu_, &QMenu::triggered, this, &HelpWindow::histChosen);
 
-    bookmarkMenu_ = menuBar()->addMenu(tr("Bookmarks"));
+    bookmarkMenu_ = menuBar()->addMenu(tr("&Bookmarks"));
     bookmarkMenu_->addAction(addBookmarkAction_);
     bookmarkMenu_->addSeparator();
     for (const QString& page : bookmarks) {
@@ -272,7 +278,8 @@ void HelpWindow::sourceChanged(const QUrl& page)
     const QString name = pageName(page);
     const QString title = browser_->documentTitle();
     setWindowTitle(title.isEmpty() ? tr("The Mero3K Handbook: ") + name : title);
-    if (name.isEmpty())
+    // A page that is not there is neither listed nor kept in the history.
+    if (name.isEmpty() || !exists(page))
         return;
 
     const int listed = pathBox_->findText(name);
@@ -295,7 +302,7 @@ void HelpWindow::pathSelected(const QString& page)
         return;
     browser_->setSource(pageUrl(wanted));
     const QString shown = pageName(browser_->source());
-    if (!shown.isEmpty() && !holdsPage(historyMap_, shown)) {
+    if (!shown.isEmpty() && exists(browser_->source()) && !holdsPage(historyMap_, shown)) {
         visited_.append(shown);
         appendHistoryItem(shown);
     }

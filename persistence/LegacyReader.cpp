@@ -292,14 +292,24 @@ bool LegacyReader::readDocument(DocumentSettings& settings, SimulationModel& mod
     error_.clear();
     errorLine_ = errorColumn_ = 0;
     QString w;
+    bool found = false;
     while (next(w)) {
         if (w == u"<mero3K>") {
+            found = true;
             if (readModel(model) != 0)
                 return false;
         } else if (w == u"<netz>") {
+            found = true;
             if (!readSettings(settings))
                 return false;
         }
+    }
+    // Words without a block are no model; taken for one, they would stand
+    // in for the default model without a word.
+    if (!found) {
+        fail(tr("The file holds neither a model (\"<mero3K>\") nor settings (\"<netz>\") of the older text format"));
+        errorLine_ = errorColumn_ = 0;
+        return false;
     }
     holdCountsToRecords(model);
     return true;

@@ -19,6 +19,7 @@ public:
 
     /// The outer level: model blocks ("<mero3K>") and mesh and view settings
     /// blocks ("<netz>") until the end of the text; other words are skipped.
+    /// A text without either block fails: it holds nothing to read.
     bool readDocument(DocumentSettings& settings, SimulationModel& model);
 
     /// After "<mero3K>": until "</mero3K>" or the end. 0 on success.

@@ -12,6 +12,8 @@
 #include <QStringDecoder>
 #include <QTextStream>
 
+#include <algorithm>
+
 QString Mero3KDoc::FileError::text() const
 {
     if (line > 0)
@@ -40,6 +42,30 @@ bool declaresEncoding(const QByteArray& bytes)
         return false;
     const qsizetype end = head.indexOf("?>");
     return head.left(end < 0 ? head.size() : end).contains("encoding");
+}
+
+// Model files of either format are text: a NUL or another control
+// character (a sound or picture file given by mistake) means no model.
+bool isText(const QByteArray& bytes)
+{
+    return std::none_of(bytes.cbegin(), bytes.cend(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u == 0x7F || (u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f' && u != '\v');
+    });
+}
+
+// Whether the text of a file named as the older format is a document as
+// save() writes it: read as the older format, it would yield a default model.
+bool isXmlDocument(const QByteArray& bytes)
+{
+    const QByteArray head = bytes.trimmed().left(64);
+    return head.startsWith("<?xml") || head.startsWith("<mero3k>") || head.startsWith("<mero3k ");
+}
+
+bool hasLegacyName(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot >= 0 && name.mid(dot + 1).toLower() == u"mbr";
 }
 
 } // namespace
@@ -74,8 +100,7 @@ bool Mero3KDoc::load(const QString& name)
     auto newModel = std::make_unique<SimulationModel>();
     DocumentSettings newSettings = settings;
 
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const bool legacy = (dot < 0 ? name : name.mid(dot + 1)).toLower() == u"mbr";
+    const bool legacy = hasLegacyName(name);
     QList<DocumentWarning> warnings;
 
     // A pipe or a device could block the reader or never end.
@@ -95,6 +120,15 @@ bool Mero3KDoc::load(const QString& name)
     if (file.error() != QFileDevice::NoError)
         return fail(name, tr("The file cannot be read (%1).").arg(file.errorString()));
     file.close();
+
+    // A file without a model must not pass for the default model.
+    if (bytes.trimmed().isEmpty())
+        return fail(name, tr("The file is empty; it holds no model."));
+    if (!isText(bytes))
+        return fail(name, tr("The file is not text (it holds binary data, a sound file perhaps); it holds no model."));
+    if (legacy && isXmlDocument(bytes))
+        return fail(name, tr("The file is a Mero3K document, not a model of the older text format its name "
+                             "ending \".mbr\" promises; rename it to end in \".m3k\" to open it."));
 
     if (legacy) {
         // Older files carry no encoding; take UTF-8 when it fits, else Latin-1.
@@ -143,6 +177,11 @@ bool Mero3KDoc::load(const QString& name)
 
 bool Mero3KDoc::save()
 {
+    // Under such a name the document would be read back as the older text
+    // format, that is as a default model.
+    if (hasLegacyName(fileName))
+        return fail(fileName, tr("A document is not written under a name ending in \".mbr\", the older text "
+                                 "format; save it under a name ending in \".m3k\"."));
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return fail(fileName, tr("The file cannot be written (%1).").arg(file.errorString()));

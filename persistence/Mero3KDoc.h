@@ -37,10 +37,13 @@ public:
     /// Reads a document file, or an older text model when the name ends in
     /// ".mbr" in any case. True when the new model is in place; on false
     /// nothing about the document has changed and lastError() tells why.
-    /// Only regular files of at most kMaxFileBytes are read.
+    /// Only regular files of at most kMaxFileBytes are read. A file that
+    /// holds no model is refused: empty, not text, an older text model
+    /// without any block, or a document under an older model's name.
     bool load(const QString& name);
     /// Writes the document to fileName. The old file is replaced only when
-    /// the new one has been written completely.
+    /// the new one has been written completely. A name ending in ".mbr" is
+    /// refused: the file would be read back as the older text format.
     bool save();
     /// save() under `name`, which becomes fileName when the save succeeds.
     bool saveAs(const QString& name);

@@ -10,7 +10,7 @@ packages=(
   qt6-qpa-plugins libqt6svg6 libgl1-mesa-dri fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   sox libxml2-utils octave
-  xvfb xauth
+  xvfb xauth xdotool
   desktop-file-utils appstream groff-base
 )
 

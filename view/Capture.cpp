@@ -67,6 +67,8 @@ bool Mero3KView::checkMovieDirectory()
 
 QImage Mero3KView::readScene(QSize wanted)
 {
+    // Only saveMovieImage leaves a picture for the screen in the buffer.
+    showCapture_ = false;
     if (!beginGl())
         return {};
     GLint viewport[2] = {0, 0};
@@ -118,6 +120,7 @@ void Mero3KView::saveMovieImage()
     QImage picture = readScene(pictureSize());
     const auto& movie = document->settings.movie;
     // A failed write is reported by the writer; one without a picture here.
+    showCapture_ = !picture.isNull();
     if (picture.isNull())
         slotMovieImageFailed(movieImageName(imageCounter));
     else
@@ -179,8 +182,18 @@ void Mero3KView::printField(QWidget* dialogParent)
     dialog.setMinMax(1, 1);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     if (dialog.exec() == QDialog::Accepted)
-        printFieldTo(printer);
+        printFieldReporting(printer);
     resumeView();
+}
+
+bool Mero3KView::printFieldReporting(QPrinter& printer)
+{
+    if (printFieldTo(printer))
+        return true;
+    // Told as a failed screenshot is: nothing else would show it.
+    const QString target = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+    showCritical(this, tr("Error !!!"), tr("The wave field could not be printed to\n%1").arg(target));
+    return false;
 }
 
 bool Mero3KView::printFieldTo(QPrinter& printer)

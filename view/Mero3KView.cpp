@@ -10,6 +10,7 @@
 #include "SimulationRun.h"
 #include "ViewGeometry.h"
 #include "ViewInteraction.h"
+#include "WorkerPool.h"
 
 #include <QLabel>
 #include <QOpenGLFramebufferObject>
@@ -56,6 +57,16 @@ void Mero3KView::setDefaultSurfaceFormat()
     format.setVersion(2, 1);
     format.setDepthBufferSize(24);
     QSurfaceFormat::setDefaultFormat(format);
+}
+
+int Mero3KView::defaultStepThreads()
+{
+    // Measured on two cores with Mesa's software GL: the running program
+    // showed some 15 % more ticks per second with one stepping thread than
+    // with two, whose workers spin on the cores the drawing needs, and the
+    // view benchmark's whole tick was faster with one in most runs. So half
+    // the cores step and the rest are left to the drawing.
+    return std::max(1, WorkerPool::hardwareThreads() / 2);
 }
 
 Mero3KView::Mero3KView(QWidget* parent, Mero3KDoc* doc)
@@ -164,7 +175,28 @@ void Mero3KView::paintGL()
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         return;
     }
+    // While recording, the tick has drawn the scene for the movie image
+    // already; drawing it again for the screen would take a second full
+    // draw in every tick. The screen shows that image instead.
+    if (showCapture_ && runState == Recording && showCapturedPicture(w, h))
+        return;
     drawScene(w, h);
+}
+
+bool Mero3KView::showCapturedPicture(int width, int height)
+{
+    if (!captureBuffer_ || !captureBuffer_->isValid() || !QOpenGLFramebufferObject::hasOpenGLFramebufferBlit())
+        return false;
+    const QSize picture = captureBuffer_->size();
+    // The whole picture, as large as fits, centred on the background.
+    const QSize shown = picture.scaled(width, height, Qt::KeepAspectRatio);
+    const QRect target(QPoint((width - shown.width()) / 2, (height - shown.height()) / 2), shown);
+    setClearColour(document->settings.view.background.color);
+    glViewport(0, 0, width, height);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    QOpenGLFramebufferObject::blitFramebuffer(nullptr, target, captureBuffer_.get(), QRect(QPoint(), picture),
+                                              GL_COLOR_BUFFER_BIT, shown == picture ? GL_NEAREST : GL_LINEAR);
+    return true;
 }
 
 void Mero3KView::drawScene(int width, int height)

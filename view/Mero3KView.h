@@ -33,6 +33,10 @@ public:
     /// The surface format every view needs (a compatibility profile for the
     /// fixed-function drawing); set before the application object exists.
     static void setDefaultSurfaceFormat();
+    /// The threads a run of the window steps with on this machine: the
+    /// steps share the cores with drawing the field, which a software GL
+    /// does on the same cores.
+    static int defaultStepThreads();
 
     QSize sizeHint() const override { return {800, 600}; }
     QSize minimumSizeHint() const override { return {160, 120}; }
@@ -47,6 +51,8 @@ public:
     double rotationStep = 5.0;        // degrees
     double zoomStep = 1.2;
     int frameLimit = 0;               // steps after which the window closes; 0 none
+    /// Threads that step the model in a run (0: every core).
+    int stepThreads = defaultStepThreads();
     Mero3KDoc* document = nullptr;
     SimulationModel* model = nullptr;        // the document's edited model
     SimulationModel* runningModel = nullptr; // the document's running model
@@ -87,6 +93,11 @@ public:
     void printField(QWidget* dialogParent);
     /// Draws the field onto the first page of `printer`, placed as on screen.
     bool printFieldTo(QPrinter& printer);
+    /// printFieldTo, and an "Error !!!" box naming the printer or file when it fails.
+    bool printFieldReporting(QPrinter& printer);
+    /// Ends a run whose step counter reached SimulationModel::kMaxSteps:
+    /// the files are finished and a box says why the run stopped.
+    void stopAtLongestRun();
 
     /// Recomputes the running model's gradient from the document's colour
     /// settings (no GL work: the next frame takes it and the other colours).
@@ -144,6 +155,9 @@ private:
     QImage readScene(QSize size);
     // The movie size (when resizing is on) or the view's size in pixels.
     QSize pictureSize() const;
+    // Puts the last movie image (the capture buffer) on screen, scaled to
+    // fit; false when there is none or the GL cannot copy between buffers.
+    bool showCapturedPicture(int width, int height);
     // Draws the scene into the bound framebuffer of `width` × `height`.
     void drawScene(int width, int height);
     void drawMarkers();
@@ -189,4 +203,7 @@ private:
     std::unique_ptr<QOpenGLFramebufferObject> captureBuffer_;
     unsigned int gradientTexture_ = 0;
     bool movieFailed_ = false;
+    // The capture buffer holds the movie image of this tick, which the
+    // screen shows while recording.
+    bool showCapture_ = false;
 };

@@ -17,10 +17,11 @@
 
 namespace {
 
-RunSettings runSettings(const Mero3KDoc& document)
+RunSettings runSettings(const Mero3KDoc& document, int threads)
 {
     const DocumentSettings& s = document.settings;
     RunSettings settings;
+    settings.threads = threads;
     // Wave files named relative to the document are found next to it.
     settings.documentPath = QFile::encodeName(document.fileName).toStdString();
     settings.resolution = s.net.resolution;
@@ -91,7 +92,7 @@ int Mero3KView::prepareRun()
 {
     setRunningModelFromDocument();
     interaction_->clearShown();
-    const RunFailure failure = run_->prepare(*model, runSettings(*document));
+    const RunFailure failure = run_->prepare(*model, runSettings(*document, stepThreads));
     vertexCount = runningModel->meshGrid ? runningModel->meshGrid->vertexCount : 0;
     applyColourSettings();
     computeRodOctagon();
@@ -201,6 +202,10 @@ void Mero3KView::timerEvent(QTimerEvent* event)
     frameInTick = 0;
     run_->advance(framesPerTick);
     frameInTick = framesPerTick;
+    if (runningModel->sampleCounter >= SimulationModel::kMaxSteps) {
+        stopAtLongestRun();
+        return;
+    }
     if (frameLimit != 0 && runningModel->sampleCounter >= frameLimit && parentWidget()) {
         QWidget* top = window();
         if (top->isVisible()) {
@@ -215,6 +220,24 @@ void Mero3KView::timerEvent(QTimerEvent* event)
     ++imageCounter;
     if (document->settings.view.time.display != 0)
         updateStatusTime();
+}
+
+void Mero3KView::stopAtLongestRun()
+{
+    stopTimer();
+    finishMovie();
+    run_->synthesize();
+    run_->close();
+    runState = Stopped;
+    update();
+    updateStatusTime();
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
+                    tr("The simulation stopped after %1 steps, the longest run there can be.\n"
+                       "Its sound files are complete.")
+                        .arg(runningModel->sampleCounter),
+                    QMessageBox::NoButton, this);
+    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.exec();
 }
 
 void Mero3KView::updateStatusTime()
@@ -245,7 +268,7 @@ void Mero3KView::updateStatusTime()
 bool Mero3KView::rebuildMeshGrid()
 {
     interaction_->clearShown();
-    const RunFailure failure = run_->rebuild(*model, runSettings(*document));
+    const RunFailure failure = run_->rebuild(*model, runSettings(*document, stepThreads));
     vertexCount = runningModel->meshGrid ? runningModel->meshGrid->vertexCount : 0;
     if (failure) {
         showCritical(this, tr("Error !!!"), tr("Meshgrid could not be generated !"));

@@ -90,6 +90,14 @@ RenderResult renderModel(const SimulationModel& edited, const RenderSettings& se
         const double wanted = std::round(settings.seconds * running.sampleRate);
         frames = std::isfinite(wanted) && wanted > 0 ? static_cast<long long>(std::min(wanted, 9.0e15)) : 0;
     }
+    // The model's rate may have been raised against aliasing since the
+    // command line was checked.
+    if (frames > SimulationModel::kMaxSteps) {
+        run.close();
+        return failed(RenderBadArgument, "The run of " + std::to_string(frames)
+                                             + " frames is longer than the longest run, "
+                                             + std::to_string(SimulationModel::kMaxSteps) + " frames.");
+    }
     result.framesWanted = frames;
 
     const long long reportEvery = std::max<long long>(frames / 200, 1);

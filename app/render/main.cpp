@@ -156,6 +156,9 @@ int parseArguments(int argc, char** argv, Options& options)
 
     if (parser.isSet(frames) && !parseCount(local(parser.value(frames)), options.settings.frames))
         return badArgument("--frames needs a whole number of frames, 0 or more");
+    if (options.settings.frames > SimulationModel::kMaxSteps)
+        return badArgument("--frames " + std::to_string(options.settings.frames) + " is longer than the longest run, "
+                           + std::to_string(SimulationModel::kMaxSteps) + " frames");
     if (parser.isSet(seconds) && !parseSeconds(local(parser.value(seconds)), options.settings.seconds))
         return badArgument("--seconds needs a number of seconds, 0 or more");
     if (parser.isSet(threads)) {
@@ -318,6 +321,21 @@ int main(int argc, char** argv)
         if (!options.quiet)
             std::printf("mero3k-render: wrote %s\n", options.saveAs.c_str());
         return RenderOk;
+    }
+
+    // The model's rate gives the frames of --seconds; the longest run is
+    // refused before anything is prepared or written.
+    if (options.settings.frames < 0) {
+        const double rate = document.model->sampleRate;
+        const double longest = static_cast<double>(SimulationModel::kMaxSteps) / rate;
+        if (std::round(options.settings.seconds * rate) > static_cast<double>(SimulationModel::kMaxSteps)) {
+            char message[200];
+            std::snprintf(message, sizeof message,
+                          "--seconds %g is longer than the longest run, %lld frames: %.0f seconds at this model's "
+                          "%g frames per second",
+                          options.settings.seconds, SimulationModel::kMaxSteps, std::floor(longest), rate);
+            return badArgument(message);
+        }
     }
 
     const DocumentSettings& settings = document.settings;

@@ -315,7 +315,10 @@ void Mero3KApp::createToolBars()
         return toolbar;
     };
     fileToolbar = bar(QStringLiteral("file operations"), {"fileNew", "fileOpen", "fileSave", ""});
-    fileToolbar->addAction(QWhatsThis::createAction(this));
+    // Shift+F1 belongs to the handbook: a key claimed twice fires neither.
+    QAction* whatsThis = QWhatsThis::createAction(this);
+    whatsThis->setShortcut(QKeySequence());
+    fileToolbar->addAction(whatsThis);
     displayToolbar = bar(QStringLiteral("display properties"),
                          {"zoomIn", "zoomOut", "", "rotXp", "rotXm", "rotYp", "rotYm", "rotZp", "rotZm"});
     simulationToolbar = bar(QStringLiteral("simulation state"), {"play", "pause", "", "record"});
@@ -420,17 +423,38 @@ void Mero3KApp::reportLoadWarnings(const QStringList& warnings)
                     + warnings.join(u'\n'));
 }
 
+namespace {
+
+bool isLegacyName(const QString& name)
+{
+    return name.endsWith(QStringLiteral(".mbr"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QString Mero3KApp::askSaveName(QString start)
+{
+    // A document written under a .mbr name would be read back as a text
+    // model of the older format and lost, so such a name is never taken:
+    // the dialog asks again, offering the same name ending in .m3k.
+    for (;;) {
+        if (isLegacyName(start))
+            start = start.left(start.size() - 4) + QStringLiteral(".m3k");
+        const QString name = saveFileName(this, QString(), start,
+                                          tr("Mero3K-Files (*.m3k);;XML-Files (*.xml);;All Files (*.*)"));
+        if (!isLegacyName(name))
+            return name;
+        start = name;
+    }
+}
+
 bool Mero3KApp::saveDocument()
 {
     QString name = doc_->fileName;
     // A model read from the older text format is saved as a document under
-    // a name of its own: written over the .mbr file, it would be read back
-    // as a text model and lost.
-    const bool legacy = name.endsWith(QStringLiteral(".mbr"), Qt::CaseInsensitive);
-    if (name == tr("NoName.m3k") || name.isEmpty() || legacy) {
-        const QString start = legacy ? name.left(name.size() - 4) + QStringLiteral(".m3k") : name;
-        name = saveFileName(this, QString(), start, tr("Mero3K-Files (*.m3k);;XML-Files (*.xml);;All Files (*.*)"));
-    }
+    // a name of its own.
+    if (name == tr("NoName.m3k") || name.isEmpty() || isLegacyName(name))
+        name = askSaveName(name);
     if (name.isEmpty()) {
         statusBar()->showMessage(tr("Saving aborted"), 2000);
         return false;
@@ -497,8 +521,7 @@ void Mero3KApp::slotFileSaveAs()
 {
     view_->suspendView();
     statusBar()->showMessage(tr("Saving file under new filename..."));
-    const QString name = saveFileName(this, QString(), doc_->fileName,
-                                      tr("Mero3K-Files (*.m3k);;XML-Files (*.xml);;All Files (*.*)"));
+    const QString name = askSaveName(doc_->fileName);
     if (name.isEmpty()) {
         statusBar()->showMessage(tr("Saving aborted"), 2000);
     } else {
@@ -547,6 +570,13 @@ void Mero3KApp::slotFileQuit()
         closeConfirmed_ = false;
     }
     statusBar()->showMessage(tr("Ready."));
+}
+
+void Mero3KApp::closeWithoutQuestion()
+{
+    view_->suspendView();
+    closeConfirmed_ = true;
+    close();
 }
 
 void Mero3KApp::closeEvent(QCloseEvent* event)

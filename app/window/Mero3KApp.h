@@ -28,6 +28,9 @@ public:
 
     Mero3KDoc* document() const { return doc_; }
     Mero3KView* view() const { return view_; }
+    /// Closes the window as the frame limit does, without any question (a
+    /// stop signal); the sound files are finished when the program ends.
+    void closeWithoutQuestion();
     /// The command named `key` ("fileOpen", "play", "rotXp", …).
     QAction* action(const QString& key) const { return actions_.value(key); }
 
@@ -81,6 +84,8 @@ private:
     // Before the document is replaced or the program ends: asks to save
     // unsaved changes. False when the user cancels (or the save failed).
     bool maybeSave();
+    // The Save As dialog, starting at `start`; never a name ending in .mbr.
+    QString askSaveName(QString start);
     // Save under the current name, asking for one first for a new document.
     bool saveDocument();
     void reportFileError();

@@ -224,7 +224,7 @@ void AlgorithmDialog::languageChange()
     setWindowTitle(tr("Algorithm Options"));
     buttonGroupHarmonics->setTitle(tr("Harmonics"));
     textLabel1->setText(tr("&Maximum Number of Harmonics:"));
-    radioButton1->setText(tr("Choose Harmonics according to their &Order"));
+    radioButton1->setText(tr("Choose Harmonics according to their Ord&er"));
     textLabel3_2->setText(tr("Order in x<font size=\"-2\">1</font>"));
     textLabel4_2->setText(tr("Order in x<font size=\"-2\">2</font>"));
     checkEqual->setText(tr("equal"));
@@ -239,7 +239,7 @@ void AlgorithmDialog::languageChange()
     comboDisType->setItemText(1, tr("Bilinear"));
     textLabel4->setText(tr("&Number of Frames per Second"));
     textLabel5->setText(tr("&Displayed Frames Subsampling Factor"));
-    checkAllFrames->setText(tr("Display all &Calculated Frames"));
+    checkAllFrames->setText(tr("Display all Calculated F&rames"));
 
     setDialogButtonTexts(this, buttons);
 }

@@ -239,7 +239,7 @@ void ExcitationDialog::languageChange()
     groupBox2->setTitle(tr("Type"));
     checkBox2->setText(tr("Excite complete &Area"));
     checkBox1->setText(tr("Excitation in one sharp &Point"));
-    checkCircular->setText(tr("&Circular Area with Radius (m):"));
+    checkCircular->setText(tr("Circular Area with &Radius (m):"));
 
     tabWidget2->setTabText(tabWidget2->indexOf(tab_2), tr("Impulse"));
     groupBox4->setTitle(tr("Impulse Properties"));
@@ -251,7 +251,7 @@ void ExcitationDialog::languageChange()
     textLabel4->setText(tr("&Length (in Samples):"));
     textLabel6->setText(tr("Amplitude &A:"));
     textLabel5->setText(tr("&Delay (in Samples):"));
-    checkEnergy->setText(tr("&Normalize Energy to A\u00B2T"));
+    checkEnergy->setText(tr("Normali&ze Energy to A\u00B2T"));
     groupBox5->setTitle(tr("Impulse Train"));
     textLabel7->setText(tr("&Repeat Impulse after (in Samples):"));
     checkBox7->setText(tr("Generate Impulse &Train"));
@@ -274,7 +274,7 @@ void ExcitationDialog::languageChange()
     textLabel8->setText(tr("&File:"));
     buttonFile->setText(tr(". . ."));
     groupBox7->setTitle(tr("File-Properties"));
-    textLabel9->setText(tr("Use &Channel Number (if it exsists):"));
+    textLabel9->setText(tr("Use Channel N&umber (if it exsists):"));
     comboBox3->setItemText(0, tr("0 (left)"));
     comboBox3->setItemText(1, tr("1 (right)"));
     groupBoxT->setTitle(tr("Sample-Intervall T"));

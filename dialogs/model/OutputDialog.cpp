@@ -183,7 +183,7 @@ void OutputDialog::languageChange()
     setWindowTitle(tr("Output"));
     groupBox1->setTitle(tr("Outputs"));
     textLabel1->setText(tr("Absolute &Number of Output Points:"));
-    textLabel2->setText(tr("Current Setting for &Output Number:"));
+    textLabel2->setText(tr("Current Setting for Output Nu&mber:"));
 
     tabWidget2->setTabText(tabWidget2->indexOf(tab), tr("General"));
     groupBoxNormalisation->setTitle(tr("Normalisation"));
@@ -203,11 +203,11 @@ void OutputDialog::languageChange()
     const QString bits[] = {tr("8"), tr("16"), tr("24"), tr("32"), tr("32 FP"), tr("64 FP")};
     for (int i = 0; i < comboBits->count(); ++i)
         comboBits->setItemText(i, bits[i]);
-    textLabel4->setText(tr("Use Channel &Number"));
+    textLabel4->setText(tr("U&se Channel Number"));
     groupBoxCombine->setTitle(tr("Combine Output"));
     radioC0->setText(tr("&Join Wave-File from Output Number"));
-    textLabel2_2->setText(tr("Add this Output as &Channel"));
-    radioC1->setText(tr("Use &Own Wave-File"));
+    textLabel2_2->setText(tr("Add this Output as Channe&l"));
+    radioC1->setText(tr("Use Own &Wave-File"));
 
     RecordDialog::languageChange();
     // The channel and join entries carry texts too.

@@ -424,13 +424,13 @@ void PhysicsDialog::languageChange()
 
     buttonGroupForm->setTitle(tr("Room Form"));
     radioRect->setText(tr("&Rectangular Room"));
-    radioCirc->setText(tr("&Circular Room"));
+    radioCirc->setText(tr("Circ&ular Room"));
     radioTria->setText(tr("Trian&gle"));
     groupBox2->setTitle(tr("Effects"));
     checkWave->setText(tr("&Wave-Equation"));
     checkDispersion->setText(tr("&Dispersion"));
     checkD1->setText(tr("frequency &independent damping"));
-    checkBox4->setText(tr("frequency &dependent damping"));
+    checkBox4->setText(tr("frequency de&pendent damping"));
 
     groupBox5->setTitle(tr("Physical Parameters"));
     {

@@ -108,8 +108,8 @@ void ColorDialog::languageChange()
     pixmapMesh->setWhatsThis(tr("Current Color of the Meshgrid"));
     buttonMesh->setText(tr("Change"));
     groupBox2->setTitle(tr("Color Gradient"));
-    checkColourGradient->setText(tr("&Change Color according to relative Deflection"));
-    checkColourGradient->setShortcut(QKeySequence(tr("Alt+C")));
+    checkColourGradient->setText(tr("Change Color according to &relative Deflection"));
+    checkColourGradient->setShortcut(QKeySequence(tr("Alt+R")));
     checkColourSmooth->setText(tr("&Smooth Color between Grid-Points"));
     checkColourSmooth->setShortcut(QKeySequence(tr("Alt+S")));
     textLabel1_2->setText(tr("Modify Color &Property:"));

@@ -96,12 +96,12 @@ void ExcitationPosition::languageChange()
     groupBox1->setTitle(tr("General"));
     checkMark->setText(tr("&Mark the Excitation Positions with a Rod"));
     checkMark->setShortcut(QKeySequence(tr("Alt+M")));
-    checkOutMark->setText(tr("Mark the &Outputs with a Rod"));
-    checkOutMark->setShortcut(QKeySequence(tr("Alt+O")));
+    checkOutMark->setText(tr("Mark the O&utputs with a Rod"));
+    checkOutMark->setShortcut(QKeySequence(tr("Alt+U")));
     checkHollow->setText(tr("Use a Hollow Rod (&Pipe) instead of a Solid Rod"));
     checkHollow->setShortcut(QKeySequence(tr("Alt+P")));
     groupBox3->setTitle(tr("Appearance"));
-    textLabel3->setText(tr("&Color for the Excitations"));
+    textLabel3->setText(tr("Color for the &Excitations"));
     pushButton4->setText(tr("Change"));
     textLabel1_2->setText(tr("Co&lor for the Outputs"));
     pushButton5->setText(tr("Change"));

@@ -64,8 +64,8 @@ void ExportDialog::languageChange()
     groupBox1->setTitle(tr("Settings"));
     textLabel1->setText(tr("Export current wave-field to the Matlab-file:"));
     buttonSearch->setText(tr(". . ."));
-    checkComments->setText(tr("write further Information (&Comments) into the file"));
-    checkComments->setShortcut(QKeySequence(tr("Alt+C")));
+    checkComments->setText(tr("write further &Information (Comments) into the file"));
+    checkComments->setShortcut(QKeySequence(tr("Alt+I")));
     checkPlotting->setText(tr("create &Plotting-commands"));
     checkPlotting->setShortcut(QKeySequence(tr("Alt+P")));
     setDialogButtonTexts(this, buttons_);

@@ -153,8 +153,8 @@ void MovieOptions::languageChange()
     checkResize->setText(tr("&Resize Frames to"));
     checkResize->setShortcut(QKeySequence(tr("Alt+R")));
     textLabel2_2->setText(tr("x"));
-    checkDepth->setText(tr("set &Color Depth to"));
-    checkDepth->setShortcut(QKeySequence(tr("Alt+C")));
+    checkDepth->setText(tr("set Color De&pth to"));
+    checkDepth->setShortcut(QKeySequence(tr("Alt+P")));
     comboDepth->setItemText(0, tr("1 bpp"));
     comboDepth->setItemText(1, tr("8 bpp"));
     comboDepth->setItemText(2, tr("16 bpp"));

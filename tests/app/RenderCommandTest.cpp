@@ -46,6 +46,19 @@ protected:
     TemporaryDirectory dir;
 };
 
+TEST_F(RenderCommand, RefusesRunsLongerThanTheStepCounterAtOnce)
+{
+    // The default model runs at 22050 frames per second: 100000 s are some
+    // 2.2e9 frames, past the counter's 2^31 - 2.
+    for (const char* arguments : {"--frames 2147483647", "--frames 9000000000000000", "--seconds 100000"}) {
+        const CommandRun result = run(arguments);
+        EXPECT_EQ(result.exitCode, 2) << arguments;
+        EXPECT_NE(result.err.find("longer than the longest run, 2147483646 frames"), std::string::npos)
+            << arguments << result.err;
+        EXPECT_TRUE(result.out.empty()) << arguments;
+    }
+}
+
 TEST_F(RenderCommand, RefusesBadArgumentsWithCodeTwo)
 {
     for (const char* arguments : {"--frames", "--frames abc", "--frames -3", "--seconds nan", "--seconds -1",
@@ -72,7 +85,11 @@ TEST_F(RenderCommand, UnreadableModelsGiveCodeThree)
 {
     std::ofstream(dir.file("broken.m3k")) << "<mero3k><net><resolution>12</net></mero3k>";
     std::ofstream(dir.file("broken.mbr")) << "<mero3K> <physics> 1 1 0 0";
-    for (const char* name : {"missing.m3k", "broken.m3k", "broken.mbr"}) {
+    // Files that hold no model are refused, not run as the default model.
+    std::ofstream(dir.file("empty.mbr")).flush();
+    std::ofstream(dir.file("pluck.mbr")) << std::string("RIFF\0\0\0\0WAVEfmt ", 16);
+    std::ofstream(dir.file("document.mbr")) << "<mero3k>\n<net>\n</net>\n</mero3k>\n";
+    for (const char* name : {"missing.m3k", "broken.m3k", "broken.mbr", "empty.mbr", "pluck.mbr", "document.mbr"}) {
         const CommandRun result = run(name);
         EXPECT_EQ(result.exitCode, 3) << name;
         EXPECT_NE(result.err.find("cannot read the model"), std::string::npos) << name << result.err;

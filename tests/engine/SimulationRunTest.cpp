@@ -422,6 +422,45 @@ TEST(SimulationRun, AStopBetweenBlocksEndsTheCallWithTheFramesDone)
     EXPECT_EQ(framesIn(dir.file("out.wav")), done + 100);
 }
 
+TEST(SimulationRun, ClosingTheRunClosesTheWaveFilesOfItsSourcesToo)
+{
+    QuietEngine quiet;
+    TemporaryDirectory dir;
+    writeWave(dir.file("in.wav"), 2000);
+    SimulationModel edited;
+    makeDrivenRoom(edited, dir);
+    edited.excitations[1].generator = false;
+    edited.excitations[1].file = true;
+    edited.excitations[1].fileName = dir.file("in.wav");
+    SimulationModel running;
+    SimulationRun run(running);
+    ASSERT_FALSE(run.prepare(edited, smallGrid()));
+    run.advance(100);
+    ASSERT_TRUE(running.excitations[1].soundFile.isOpen());
+    EXPECT_EQ(run.close(), 0);
+    EXPECT_FALSE(running.excitations[1].soundFile.isOpen());
+    EXPECT_EQ(framesIn(dir.file("out.wav")), 100);
+}
+
+TEST(SimulationRun, NoRunCarriesTheStepCounterPastItsRange)
+{
+    QuietEngine quiet;
+    TemporaryDirectory dir;
+    SimulationModel edited;
+    makeDrivenRoom(edited, dir);
+    SimulationModel running;
+    SimulationRun run(running);
+    ASSERT_FALSE(run.prepare(edited, smallGrid()));
+    // As if the run had gone on for a day and more.
+    running.sampleCounter = static_cast<int>(SimulationModel::kMaxSteps - 5);
+    EXPECT_EQ(run.advance(100), 5);
+    EXPECT_EQ(running.sampleCounter, SimulationModel::kMaxSteps);
+    EXPECT_EQ(run.advance(1), 0);
+    EXPECT_EQ(running.sampleCounter, SimulationModel::kMaxSteps);
+    run.close();
+    EXPECT_EQ(framesIn(dir.file("out.wav")), 5);
+}
+
 TEST(SimulationRun, AnOutputReplacesOnlySoundFilesEmptyFilesOrNothing)
 {
     const struct {

@@ -1,6 +1,8 @@
 #include "ContextHelp.h"
 #include "HelpWindow.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -24,6 +26,12 @@ private slots:
 void ContextHelpSmallDesktopTest::opensMaximisedOnASmallDesktop()
 {
     QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(800, 480));
+    // The page in the test's own working directory.
+    QVERIFY(QDir().mkpath(QStringLiteral("docs/en")));
+    QFile page(QStringLiteral("docs/en/index.html"));
+    QVERIFY(page.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    page.write("<html><body><p>index</p></body></html>\n");
+    page.close();
     QPointer<HelpWindow> help;
     showHelpWindow(help, QStringLiteral("docs/en/index.html"), nullptr, nullptr);
     QVERIFY(help);

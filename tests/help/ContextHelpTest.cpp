@@ -1,6 +1,7 @@
 #include "ContextHelp.h"
 #include "HelpTestFiles.h"
 #include "HelpWindow.h"
+#include "ModalDriver.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -46,6 +47,7 @@ private slots:
     void reusesTheOpenWindowWithoutMovingIt();
     void opensANewWindowAfterTheOldOneClosed();
     void opensWithoutAReceiver();
+    void aPageFoundNowhereOpensNoWindowButSaysWhere();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -238,6 +240,22 @@ void ContextHelpTest::opensWithoutAReceiver()
     help->close();
     deleteClosedWindows();
     QVERIFY(help.isNull());
+}
+
+void ContextHelpTest::aPageFoundNowhereOpensNoWindowButSaysWhere()
+{
+    clearModalLog();
+    answerNextMessageBox(QStringLiteral("OK"));
+    HelpOpener opener;
+    showHelpWindow(opener.help, testPage + QStringLiteral("#ss1"), &opener, SLOT(slotHelpClose()));
+    QVERIFY(allModalsHandled());
+    QVERIFY(!opener.help);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<HelpWindow*>(widget));
+    const QString box = modalLog().value(0);
+    QVERIFY2(box.startsWith(QStringLiteral("Error !!!|The handbook page \"%1\" was not found").arg(testPage)), qPrintable(box));
+    QVERIFY2(box.contains(QDir::current().absoluteFilePath(testPage)), qPrintable(box));
+    QVERIFY2(box.contains(QDir::cleanPath(installed_.absoluteFilePath(testPage))), qPrintable(box));
 }
 
 QTEST_MAIN(ContextHelpTest)

@@ -186,12 +186,15 @@ void HelpWindowTest::historyIsSavedNewestLastAndAtMostTwenty()
     QCOMPARE(storedList(QStringLiteral(".history")), history.mid(7) << a << b);
 
     // A page visited again becomes the newest.
-    window = open(QUrl::fromLocalFile(history[10]));
+    window = open(QUrl::fromLocalFile(a));
     closeAndDelete(window);
-    QStringList expected = history.mid(7);
-    expected.removeAll(history[10]);
-    expected << a << b << history[10];
-    QCOMPARE(storedList(QStringLiteral(".history")), expected);
+    QCOMPARE(storedList(QStringLiteral(".history")), history.mid(7) << b << a);
+
+    // A page that was not there is not kept.
+    window = open(QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("missing.html"))));
+    window->pathSelected(QStringLiteral("gone.html"));
+    closeAndDelete(window);
+    QCOMPARE(storedList(QStringLiteral(".history")), history.mid(7) << b << a);
 }
 
 void HelpWindowTest::pageAlreadyInThePathBoxAddsNoHistoryItem()
@@ -485,8 +488,9 @@ void HelpWindowTest::badPagesDoNotBreakTheWindow()
     QPointer<HelpWindow> window = open(url);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QVERIFY(window->browser()->toPlainText().isEmpty());
-    QCOMPARE(window->pathBox()->count(), home.isEmpty() ? 0 : 1);
-    QCOMPARE(itemTexts(window->historyMenu()).size(), home.isEmpty() ? 0 : 1);
+    // A page that is not there is neither listed nor kept in the history.
+    QCOMPARE(window->pathBox()->count(), 0);
+    QCOMPARE(itemTexts(window->historyMenu()).size(), 0);
 
     window->homeAction()->trigger();
     window->browser()->setSource(QUrl::fromLocalFile(good));

@@ -145,11 +145,28 @@ TEST(Mero3KDoc, AFailedLoadChangesNothingAndSaysWhere)
     writeBytes(dir.file("toomany.MBR"), "<netz> 32 6.1 1 0 0 0 2 1 0.4 1 255 0 0 0 </netz> <mero3K> <excitations> <general> 2 2 </general>"
                                         " <erregung> </erregung> <erregung> </erregung> <erregung> </erregung> </excitations>");
 
+    // Files that hold no model at all: read as models, they would all give the default one.
+    writeBytes(dir.file("empty.mbr"), "");
+    writeBytes(dir.file("blank.m3k"), " \n\t\n");
+    writeBytes(dir.file("pluck.mbr"), QByteArray("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00", 24));
+    writeBytes(dir.file("binary.m3k"), QByteArray("<mero3k>\x01\x02\x00</mero3k>", 20));
+    writeBytes(dir.file("words.mbr"), "some words but no block of the older format\n");
+    {
+        Mero3KDoc saved;
+        makeUnusual(saved);
+        writeBytes(dir.file("document.mbr"), saved.contents());
+    }
+
     const struct {
         const char* file;
         qint64 line;
-    } cases[] = {{"broken.m3k", 8}, {"badindex.m3k", 1}, {"notxml.m3k", 1}, {"broken.mbr", 2},
-                 {"toomany.MBR", 1}, {"missing.m3k", 0}, {"missing.mbr", 0}, {"", 0}};
+        const char* why; // part of the reason, when it matters
+    } cases[] = {{"broken.m3k", 8, nullptr},  {"badindex.m3k", 1, nullptr}, {"notxml.m3k", 1, nullptr},
+                 {"broken.mbr", 2, nullptr},  {"toomany.MBR", 1, nullptr},  {"missing.m3k", 0, nullptr},
+                 {"missing.mbr", 0, nullptr}, {"", 0, nullptr},
+                 {"empty.mbr", 0, "empty"},   {"blank.m3k", 0, "empty"},    {"pluck.mbr", 0, "not text"},
+                 {"binary.m3k", 0, "not text"}, {"words.mbr", 0, "neither a model"},
+                 {"document.mbr", 0, "\".m3k\""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         Mero3KDoc doc;
@@ -172,6 +189,8 @@ TEST(Mero3KDoc, AFailedLoadChangesNothingAndSaysWhere)
         EXPECT_EQ(doc.lastError().line, c.line);
         EXPECT_FALSE(doc.lastError().reason.isEmpty());
         EXPECT_TRUE(doc.lastError().text().contains(path(dir, c.file)));
+        if (c.why)
+            EXPECT_TRUE(doc.lastError().reason.contains(QLatin1String(c.why))) << doc.lastError().text().toStdString();
         if (c.line > 0) {
             EXPECT_GT(doc.lastError().column, 0);
             EXPECT_TRUE(doc.lastError().text().contains(QStringLiteral("line %1").arg(c.line)));
@@ -198,6 +217,21 @@ TEST(Mero3KDoc, LegacyFormatIsChosenByTheExtensionInAnyCase)
             EXPECT_EQ(doc.settings.net.resolution, 32);
             EXPECT_EQ(doc.fileName, path(dir, c.file));
         }
+    }
+}
+
+TEST(Mero3KDoc, ADocumentIsNeverWrittenUnderTheOlderFormatsName)
+{
+    TemporaryDirectory dir;
+    for (const char* name : {"rect.mbr", "RECT.MBR"}) {
+        SCOPED_TRACE(name);
+        Mero3KDoc doc;
+        makeUnusual(doc);
+        doc.fileName = QStringLiteral("before.m3k");
+        EXPECT_FALSE(doc.saveAs(path(dir, name)));
+        EXPECT_FALSE(QFileInfo::exists(path(dir, name)));
+        EXPECT_EQ(doc.fileName, "before.m3k");
+        EXPECT_TRUE(doc.lastError().reason.contains(QLatin1String(".m3k")));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "Mero3KView.h"
 #include "SimulationModel.h"
 #include "SmallRun.h"
+#include "WorkerPool.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,6 +37,7 @@ private slots:
     void cleanup();
 
     void playPauseAndRecordFollowTheStateTable();
+    void aRunLeavesCoresForTheDrawing();
     void pauseWhileStoppedDoesNothing();
     void recordingAsksFirstAndADeclinedQuestionKeepsTheRun();
     void framesPerTick_data();
@@ -46,6 +48,7 @@ private slots:
     void statusTimeIsNotRewrittenWhenSwitchedOff();
     void movieImagesAreNumberedFromOne();
     void aMovieImageIsThePictureRenderSceneDraws();
+    void whileRecordingTheScreenShowsTheMovieImage();
     void movieFileNames_data();
     void movieFileNames();
     void aMovieImageThatCannotBeWrittenEndsTheRecordingOnce();
@@ -54,6 +57,8 @@ private slots:
     void aFailedScreenshotSaysSo();
     void aMovieDirectoryThatIsAFileIsRefused();
     void printingWritesTheFieldToAPdf();
+    void aFailedPrintSaysSo();
+    void aRunStopsAtTheLongestRunWithCompleteFiles();
     void aNewDocumentStopsTheRunAndFinishesItsFiles();
     void aRunThatCannotBePreparedShowsOnlyItsReason_data();
     void aRunThatCannotBePreparedShowsOnlyItsReason();
@@ -120,6 +125,18 @@ void ViewRunGlTest::playPauseAndRecordFollowTheStateTable()
     QCOMPARE(view()->runState, int(Mero3KView::Paused));
     QCOMPARE(view()->imageCounter, 0);
     QCOMPARE(view()->timerId, 0);
+}
+
+void ViewRunGlTest::aRunLeavesCoresForTheDrawing()
+{
+    // Stepping on every core starves the drawing, which a software GL does
+    // on the same cores; a run steps with fewer threads than there are cores.
+    view()->slotPlay();
+    const int cores = WorkerPool::hardwareThreads();
+    const int threads = view()->runningModel->threadCount();
+    QVERIFY(threads >= 1);
+    if (cores > 1)
+        QVERIFY2(threads < cores, qPrintable(QStringLiteral("%1 threads on %2 cores").arg(threads).arg(cores)));
 }
 
 void ViewRunGlTest::pauseWhileStoppedDoesNothing()
@@ -279,6 +296,24 @@ void ViewRunGlTest::aMovieImageIsThePictureRenderSceneDraws()
     QCOMPARE(written.convertToFormat(QImage::Format_RGB32), expected);
 }
 
+void ViewRunGlTest::whileRecordingTheScreenShowsTheMovieImage()
+{
+    // The scene is drawn once a tick, for the movie; the screen shows that
+    // picture (the state before the tick's steps), not a second drawing.
+    run_.doc->settings.movie.resize = false;
+    answerNextMessageBox(QStringLiteral("YES"));
+    answerNextMessageBox(QStringLiteral("YES"));
+    QMetaObject::invokeMethod(view(), "slotRecord");
+    run_.tick(3);
+    const QImage shown = view()->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    QMetaObject::invokeMethod(view(), "slotPause"); // writes what is queued
+    const QImage written = QImage(QStringLiteral("movie/img00003.png")).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(written.size(), shown.size());
+    QVERIFY(written == shown);
+    // The field moved meanwhile: the picture is not simply the current state.
+    QVERIFY(view()->grabFramebuffer().convertToFormat(QImage::Format_RGB32) != shown);
+}
+
 void ViewRunGlTest::movieFileNames_data()
 {
     QTest::addColumn<QString>("directory");
@@ -389,6 +424,39 @@ void ViewRunGlTest::printingWritesTheFieldToAPdf()
     // One page with one picture on it.
     QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r"), 1);
     QVERIFY(bytes.contains("/Subtype /Image"));
+}
+
+void ViewRunGlTest::aFailedPrintSaysSo()
+{
+    view()->slotPlay();
+    run_.tick(2);
+    QPrinter printer(QPrinter::PrinterResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = run_.dir->filePath(QStringLiteral("no/such/directory/field.pdf"));
+    printer.setOutputFileName(pdf);
+    answerNextMessageBox(QStringLiteral("OK"));
+    QVERIFY(!view()->printFieldReporting(printer));
+    QCOMPARE(modalLog().size(), 1);
+    QCOMPARE(modalLog().value(0), QStringLiteral("Error !!!|The wave field could not be printed to\n") + pdf);
+}
+
+void ViewRunGlTest::aRunStopsAtTheLongestRunWithCompleteFiles()
+{
+    view()->slotPlay();
+    run_.tick(2);
+    QCOMPARE(view()->framesPerTick, 1);
+    // As if the run had gone on for a day and more: one step is left.
+    view()->runningModel->sampleCounter = static_cast<int>(SimulationModel::kMaxSteps - 1);
+    answerNextMessageBox(QStringLiteral("OK"));
+    run_.tick(1);
+    QCOMPARE(view()->runningModel->sampleCounter, SimulationModel::kMaxSteps);
+    QCOMPARE(view()->runState, int(Mero3KView::Stopped));
+    QCOMPARE(view()->timerId, 0);
+    QVERIFY(modalLog().value(0).startsWith(QStringLiteral("Information|The simulation stopped after 2147483646 steps")));
+    // The file is complete: a WAV header and the three samples.
+    QFile wav(run_.outputFile());
+    QVERIFY(wav.open(QIODevice::ReadOnly));
+    QCOMPARE(wav.size(), qint64(44 + 3 * 2));
 }
 
 void ViewRunGlTest::aNewDocumentStopsTheRunAndFinishesItsFiles()

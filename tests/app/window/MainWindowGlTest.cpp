@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -334,6 +335,20 @@ void MainWindowGlTest::aModelOfTheOlderFormatIsSavedUnderANewName()
     QFile after(legacy.fileName());
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), before);
+
+    // Save As neither: it offers the .m3k name, and a .mbr name typed in
+    // is offered back as .m3k, which is what gets written.
+    QStringList starts;
+    QStringList answers = {dir_->filePath(QStringLiteral("rect.mbr")), dir_->filePath(QStringLiteral("rect.m3k"))};
+    window_->saveFileName = [&](QWidget*, const QString&, const QString& start, const QString&) {
+        starts.append(start);
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    };
+    window_->slotFileSaveAs();
+    QCOMPARE(starts, (QStringList{dir_->filePath(QStringLiteral("old.m3k")), dir_->filePath(QStringLiteral("rect.m3k"))}));
+    QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("rect.mbr"))));
+    QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("rect.m3k"))));
+    QCOMPARE(window_->document()->fileName, dir_->filePath(QStringLiteral("rect.m3k")));
 }
 
 void MainWindowGlTest::theStatusBarHoldsTheTimeLabel()
@@ -366,6 +381,8 @@ void MainWindowGlTest::openFlows_data()
     QTest::newRow("a document") << "triangle.m3k" << true << "Loaded document: ";
     QTest::newRow("a missing file") << "missing.m3k" << false << "Error !!!";
     QTest::newRow("a broken file") << "broken.m3k" << false << "Error !!!";
+    QTest::newRow("a document under an older model's name") << "saved.mbr" << false << "Error !!!";
+    QTest::newRow("an empty older model") << "empty.mbr" << false << "Error !!!";
 }
 
 void MainWindowGlTest::openFlows()
@@ -378,6 +395,10 @@ void MainWindowGlTest::openFlows()
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("<mero3k><model><shape>2</sha");
     broken.close();
+    QVERIFY(QFile::copy(document, dir_->filePath(QStringLiteral("saved.mbr"))));
+    QFile empty(dir_->filePath(QStringLiteral("empty.mbr")));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
     const QString path = answer.trimmed().isEmpty() ? answer : dir_->filePath(answer);
     openAnswers_ = {path};
     window_->document()->model->sizeY = 4.5;
@@ -514,6 +535,13 @@ void MainWindowGlTest::unsavedChangesAreNeverDroppedWithoutAQuestion()
 
 void MainWindowGlTest::theHelpWindowIsReused()
 {
+    // The pages in the test's own working directory.
+    QVERIFY(QDir().mkpath(QStringLiteral("docs/en")));
+    for (const char* name : {"index", "manual"}) {
+        QFile page(QStringLiteral("docs/en/%1.html").arg(QLatin1String(name)));
+        QVERIFY(page.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        page.write("<html><body><p>page</p></body></html>\n");
+    }
     window_->action(QStringLiteral("manual"))->trigger();
     auto* help = qobject_cast<HelpWindow*>(
         [] {
@@ -559,6 +587,8 @@ void MainWindowGlTest::fileArguments_data()
     QTest::newRow("missing") << QStringList{"missing.m3k"} << 1 << "NoName.m3k";
     QTest::newRow("missing legacy file") << QStringList{"missing.MBR"} << 1 << "NoName.m3k";
     QTest::newRow("broken") << QStringList{"circle.m3k", "broken.m3k"} << 1 << "NoName.m3k";
+    QTest::newRow("a document under an older model's name") << QStringList{"circle.m3k", "circle.mbr"} << 1
+                                                            << "NoName.m3k";
 }
 
 void MainWindowGlTest::fileArguments()
@@ -572,6 +602,8 @@ void MainWindowGlTest::fileArguments()
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("<mero3k><model>");
     broken.close();
+    QFile::remove(dir_->filePath(QStringLiteral("circle.mbr")));
+    QVERIFY(QFile::copy(dir_->filePath(QStringLiteral("circle.m3k")), dir_->filePath(QStringLiteral("circle.mbr"))));
     QStringList arguments;
     for (const QString& file : files)
         arguments.append(dir_->filePath(file));

@@ -1,10 +1,20 @@
 // The program as a whole: started with a command line, run to its frame
 // limit, compared with the headless renderer on the same document.
 
+#include "PageListFile.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <csignal>
+#include <vector>
 
 namespace {
 
@@ -38,23 +48,54 @@ class ProgramGlTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void helpIsPrintedAndTheWindowStillOpens();
+    void withoutADisplay_data();
+    void withoutADisplay();
     void diagnosticsOnlyWhenAskedFor_data();
     void diagnosticsOnlyWhenAskedFor();
     void aFrameLimitEndsTheProgramWithTheSameSoundAsTheRenderer();
+    void aStopSignalFinishesTheSoundFiles_data();
+    void aStopSignalFinishesTheSoundFiles();
+    void shiftF1OpensTheHandbookFromAScratchDirectory();
 };
 
-void ProgramGlTest::helpIsPrintedAndTheWindowStillOpens()
+void ProgramGlTest::withoutADisplay_data()
 {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("display"); // empty: none named
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("help") << QStringList{"--help", "-s"} << QString() << 0;
+    QTest::newRow("help beside a display that is not there") << QStringList{"-h"} << ":4093" << 0;
+    QTest::newRow("no display named") << QStringList{"-s"} << QString() << 1;
+    QTest::newRow("a display that is not there") << QStringList{} << ":4093" << 1;
+}
+
+void ProgramGlTest::withoutADisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, display);
+    QFETCH(int, exitCode);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
     QProcess program;
-    // The frame limit ends the program: it went on after the help.
-    program.start(QStringLiteral(MERO3K_PROGRAM), {"--help", "-s", "-f=3"});
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(MERO3K_PROGRAM), arguments);
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.exitCode(), exitCode);
     const QByteArray out = program.readAllStandardOutput();
-    QVERIFY(out.startsWith("\n\nMero3K, 0.1:\nusage: mero3k [-options] [mymodel.m3k]\n"));
-    QVERIFY(out.contains("-f=X  --frames=X       : simulate X frames and stop program afterwards\n"));
+    const QByteArray err = program.readAllStandardError();
+    if (exitCode == 0) {
+        QVERIFY(out.startsWith("\n\nMero3K, 0.1:\nusage: mero3k [-options] [mymodel.m3k]\n"));
+        QVERIFY(out.contains("-f=X  --frames=X       : simulate X frames and stop program afterwards\n"));
+    } else {
+        QVERIFY(out.isEmpty());
+        // One line, naming the ways to run without a display.
+        QCOMPARE(err.count('\n'), 1);
+        QVERIFY2(err.contains("mero3k-render") && err.contains("xvfb-run"), err.constData());
+    }
 }
 
 void ProgramGlTest::diagnosticsOnlyWhenAskedFor_data()
@@ -109,6 +150,87 @@ void ProgramGlTest::aFrameLimitEndsTheProgramWithTheSameSoundAsTheRenderer()
     QVERIFY2(a.size() > 44, "the program's sound file is missing or empty");
     QCOMPARE(a.size(), b.size());
     QVERIFY(a == b);
+}
+
+void ProgramGlTest::aStopSignalFinishesTheSoundFiles_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void ProgramGlTest::aStopSignalFinishesTheSoundFiles()
+{
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    const QString document = writeSmallDocument(dir, QStringLiteral("run.m3k"), QStringLiteral("run"));
+    QVERIFY(!document.isEmpty());
+    const QString wav = dir.filePath(QStringLiteral("run.wav"));
+
+    QProcess program;
+    program.setWorkingDirectory(dir.path());
+    program.start(QStringLiteral(MERO3K_PROGRAM), {"-s", document});
+    QVERIFY(program.waitForStarted());
+    // The run is under way once its file exists; let it write some blocks.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(wav), 60000);
+    QTest::qWait(1500);
+    QCOMPARE(::kill(static_cast<pid_t>(program.processId()), signal), 0);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 128 + signal);
+
+    // The header gives the frames the file holds, as a player reads them.
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(wav).constData(), SFM_READ, &info);
+    QVERIFY2(file, sf_strerror(nullptr));
+    const sf_count_t frames = info.frames;
+    std::vector<short> samples(static_cast<size_t>(std::max<sf_count_t>(frames, 1) * info.channels));
+    const sf_count_t read = sf_readf_short(file, samples.data(), frames);
+    sf_close(file);
+    QVERIFY2(frames > 0, "the file's header says it holds no sound");
+    QCOMPARE(read, frames);
+    QCOMPARE(QFileInfo(wav).size(), qint64(44) + frames * info.channels * 2);
+}
+
+void ProgramGlTest::shiftF1OpensTheHandbookFromAScratchDirectory()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("xdotool, which presses the keys, is not installed");
+    const auto xdotool = [](const QStringList& arguments) {
+        QProcess tool;
+        tool.start(QStringLiteral("xdotool"), arguments);
+        tool.waitForFinished(30000);
+        return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed().section(u'\n', 0, 0);
+    };
+    // A directory without any handbook of its own.
+    QTemporaryDir dir;
+    QProcess program;
+    program.setWorkingDirectory(dir.path());
+    program.start(QStringLiteral(MERO3K_PROGRAM), {});
+    QVERIFY(program.waitForStarted());
+    // The window exists a moment before it takes keys: pressed again until
+    // the help window is there (a second press only raises it).
+    const auto helpShown = [&] {
+        const QString window = xdotool({"search", "--name", "^Mero3K 0\\.1"});
+        if (!window.isEmpty()) {
+            xdotool({"windowfocus", "--sync", window});
+            xdotool({"key", "shift+F1"});
+        }
+        // The index page's own title, not the caption of a page that is missing.
+        return !xdotool({"search", "--name", "^The Mero3K Handbook$"}).isEmpty();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(helpShown(), 60000);
+    QVERIFY(xdotool({"search", "--name", "^Error !!!$"}).isEmpty());
+
+    QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitCode(), 128 + SIGTERM);
+    // The page shown is the build tree's handbook, kept in the history.
+    QStringList history;
+    PageListFile(dir.filePath(QStringLiteral(".history"))).read(history);
+    QCOMPARE(history.size(), 1);
+    QVERIFY2(history[0].endsWith(QStringLiteral("/share/mero3k/docs/en/index.html")), qPrintable(history[0]));
 }
 
 QTEST_MAIN(ProgramGlTest)

@@ -130,7 +130,7 @@ void AlgorithmDialogTest::captionsAndTexts_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("buttonGroupHarmonics") << "buttonGroupHarmonics" << "Harmonics";
     QTest::newRow("textLabel1") << "textLabel1" << "&Maximum Number of Harmonics:";
-    QTest::newRow("radioButton1") << "radioButton1" << "Choose Harmonics according to their &Order";
+    QTest::newRow("radioButton1") << "radioButton1" << "Choose Harmonics according to their Ord&er";
     QTest::newRow("textLabel3_2") << "textLabel3_2" << "Order in x<font size=\"-2\">1</font>";
     QTest::newRow("textLabel4_2") << "textLabel4_2" << "Order in x<font size=\"-2\">2</font>";
     QTest::newRow("checkEqual") << "checkEqual" << "equal";
@@ -142,7 +142,7 @@ void AlgorithmDialogTest::captionsAndTexts_data()
     QTest::newRow("textLabel3") << "textLabel3" << "&Type of Discretization";
     QTest::newRow("textLabel4") << "textLabel4" << "&Number of Frames per Second";
     QTest::newRow("textLabel5") << "textLabel5" << "&Displayed Frames Subsampling Factor";
-    QTest::newRow("checkAllFrames") << "checkAllFrames" << "Display all &Calculated Frames";
+    QTest::newRow("checkAllFrames") << "checkAllFrames" << "Display all Calculated F&rames";
     QTest::newRow("buttonHelp") << "buttonHelp" << "&Help";
     QTest::newRow("buttonOk") << "buttonOk" << "&OK";
     QTest::newRow("buttonCancel") << "buttonCancel" << "&Cancel";

@@ -608,11 +608,11 @@ void ExcitationDialogTest::textsAsDescribed_data()
     QTest::newRow("label count") << "textLabel1" << "Absolute &Number of Excitations:";
     QTest::newRow("label current") << "textLabel2" << "Current Setting for &Excitation Number:";
     QTest::newRow("initial hit") << "checkBox3" << "&Initial Hit (via Initial Condition)";
-    QTest::newRow("circular area") << "checkCircular" << "&Circular Area with Radius (m):";
-    QTest::newRow("energy") << "checkEnergy" << "&Normalize Energy to A\u00B2T";
+    QTest::newRow("circular area") << "checkCircular" << "Circular Area with &Radius (m):";
+    QTest::newRow("energy") << "checkEnergy" << "Normali&ze Energy to A\u00B2T";
     QTest::newRow("repeat") << "textLabel7" << "&Repeat Impulse after (in Samples):";
     QTest::newRow("phase") << "textLabel2_2" << "&Phase in Radians (0.0 - 6.28):";
-    QTest::newRow("channel") << "textLabel9" << "Use &Channel Number (if it exsists):";
+    QTest::newRow("channel") << "textLabel9" << "Use Channel N&umber (if it exsists):";
     QTest::newRow("manual interval") << "radioT3" << "manually set Sample Intervall to (in ms):";
     QTest::newRow("file button") << "buttonFile" << ". . .";
     QTest::newRow("angle") << "textLabel13" << "angle phi (0-6.28):";

@@ -726,11 +726,11 @@ void OutputDialogTest::textsAsDescribed()
     QCOMPARE(d.objectName(), QString("OutputDialog"));
     QCOMPARE(d.windowTitle(), QString("Output"));
     QCOMPARE(d.textLabel1->text(), QString("Absolute &Number of Output Points:"));
-    QCOMPARE(d.textLabel2->text(), QString("Current Setting for &Output Number:"));
+    QCOMPARE(d.textLabel2->text(), QString("Current Setting for Output Nu&mber:"));
     QCOMPARE(d.groupBoxCombine->title(), QString("Combine Output"));
     QCOMPARE(d.radioC0->text(), QString("&Join Wave-File from Output Number"));
-    QCOMPARE(d.radioC1->text(), QString("Use &Own Wave-File"));
-    QCOMPARE(d.textLabel2_2->text(), QString("Add this Output as &Channel"));
+    QCOMPARE(d.radioC1->text(), QString("Use Own &Wave-File"));
+    QCOMPARE(d.textLabel2_2->text(), QString("Add this Output as Channe&l"));
     QCOMPARE(d.textLabel3->text(), QString("Number of &Bits Per Point"));
     QCOMPARE(d.radioN2->text(), QString("global Normalisation for all Outputs"));
     QCOMPARE(d.radioV1->text(), QString("sound particle velocity in x1"));

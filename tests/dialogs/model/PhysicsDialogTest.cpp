@@ -193,12 +193,12 @@ void PhysicsDialogTest::captionsAndTexts_data()
     QTest::addColumn<QString>("object");
     QTest::addColumn<QString>("text");
     QTest::newRow("radioRect") << "radioRect" << "&Rectangular Room";
-    QTest::newRow("radioCirc") << "radioCirc" << "&Circular Room";
+    QTest::newRow("radioCirc") << "radioCirc" << "Circ&ular Room";
     QTest::newRow("radioTria") << "radioTria" << "Trian&gle";
     QTest::newRow("checkWave") << "checkWave" << "&Wave-Equation";
     QTest::newRow("checkDispersion") << "checkDispersion" << "&Dispersion";
     QTest::newRow("checkD1") << "checkD1" << "frequency &independent damping";
-    QTest::newRow("checkBox4") << "checkBox4" << "frequency &dependent damping";
+    QTest::newRow("checkBox4") << "checkBox4" << "frequency de&pendent damping";
     QTest::newRow("checkBox9") << "checkBox9" << "&Same Reflectionfactor for all Sides";
     QTest::newRow("textLabel1_2") << "textLabel1_2" << "&Left Side:";
     QTest::newRow("textLabel2_2") << "textLabel2_2" << "&Right Side:";

@@ -16,6 +16,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -218,6 +219,12 @@ inline void useWaveFileChooser(QPushButton* button, const QString& file)
 /// new one.
 inline void checkModelHelp(QPushButton* help, const QPointer<HelpWindow>& window, const QString& anchor)
 {
+    // The page in the working directory (each test program has its own).
+    QVERIFY(QDir().mkpath(QStringLiteral("docs/en")));
+    QFile page(QStringLiteral("docs/en/model.html"));
+    QVERIFY(page.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    page.write("<html><body><h2><a name=\"ss1\">1.</a></h2><p>page</p></body></html>\n");
+    page.close();
     QVERIFY(!window);
     help->click();
     QVERIFY(window);

@@ -58,7 +58,7 @@ void ColorDialogTest::texts_data()
     QTest::newRow("buttonMesh") << "buttonMesh" << "Change" << "" << "";
     QTest::newRow("groupBox2") << "groupBox2" << "Color Gradient" << "" << "";
     QTest::newRow("checkColourGradient") << "checkColourGradient"
-                                         << "&Change Color according to relative Deflection" << "Alt+C" << "";
+                                         << "Change Color according to &relative Deflection" << "Alt+R" << "";
     QTest::newRow("checkColourSmooth") << "checkColourSmooth" << "&Smooth Color between Grid-Points" << "Alt+S"
                                        << "";
     QTest::newRow("textLabel1_2") << "textLabel1_2" << "Modify Color &Property:" << "" << "comboBox1";

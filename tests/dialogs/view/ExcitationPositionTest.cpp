@@ -49,11 +49,11 @@ void ExcitationPositionTest::texts_data()
     addTextColumns();
     QTest::newRow("groupBox1") << "groupBox1" << "General" << "" << "";
     QTest::newRow("checkMark") << "checkMark" << "&Mark the Excitation Positions with a Rod" << "Alt+M" << "";
-    QTest::newRow("checkOutMark") << "checkOutMark" << "Mark the &Outputs with a Rod" << "Alt+O" << "";
+    QTest::newRow("checkOutMark") << "checkOutMark" << "Mark the O&utputs with a Rod" << "Alt+U" << "";
     QTest::newRow("checkHollow") << "checkHollow" << "Use a Hollow Rod (&Pipe) instead of a Solid Rod" << "Alt+P"
                                  << "";
     QTest::newRow("groupBox3") << "groupBox3" << "Appearance" << "" << "";
-    QTest::newRow("textLabel3") << "textLabel3" << "&Color for the Excitations" << "" << "pushButton4";
+    QTest::newRow("textLabel3") << "textLabel3" << "Color for the &Excitations" << "" << "pushButton4";
     QTest::newRow("pushButton4") << "pushButton4" << "Change" << "" << "";
     QTest::newRow("textLabel1_2") << "textLabel1_2" << "Co&lor for the Outputs" << "" << "pushButton5";
     QTest::newRow("pushButton5") << "pushButton5" << "Change" << "" << "";

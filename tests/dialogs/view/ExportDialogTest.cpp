@@ -33,8 +33,8 @@ void ExportDialogTest::texts_data()
     QTest::newRow("groupBox1") << "groupBox1" << "Settings" << "" << "";
     QTest::newRow("textLabel1") << "textLabel1" << "Export current wave-field to the Matlab-file:" << "" << "";
     QTest::newRow("buttonSearch") << "buttonSearch" << ". . ." << "" << "";
-    QTest::newRow("checkComments") << "checkComments" << "write further Information (&Comments) into the file"
-                                   << "Alt+C" << "";
+    QTest::newRow("checkComments") << "checkComments" << "write further &Information (Comments) into the file"
+                                   << "Alt+I" << "";
     QTest::newRow("checkPlotting") << "checkPlotting" << "create &Plotting-commands" << "Alt+P" << "";
     addButtonRows();
 }

@@ -86,7 +86,7 @@ void MovieOptionsTest::texts_data()
     QTest::newRow("textLabel1_2") << "textLabel1_2" << "&Quality:" << "" << "comboQuality";
     QTest::newRow("checkResize") << "checkResize" << "&Resize Frames to" << "Alt+R" << "";
     QTest::newRow("textLabel2_2") << "textLabel2_2" << "x" << "" << "";
-    QTest::newRow("checkDepth") << "checkDepth" << "set &Color Depth to" << "Alt+C" << "";
+    QTest::newRow("checkDepth") << "checkDepth" << "set Color De&pth to" << "Alt+P" << "";
     addButtonRows();
 }
 

@@ -6,6 +6,8 @@
 #include "HelpWindow.h"
 #include "ModalDriver.h"
 #include "Mero3KApp.h"
+#include "ModelCodes.h"
+#include "SimulationModel.h"
 #include "Mero3KDoc.h"
 #include "Mero3KView.h"
 
@@ -148,15 +150,20 @@ void ShortcutsGlTest::theMainWindow()
 void ShortcutsGlTest::theDialogs_data()
 {
     QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("absorbing"); // the Boundary page shows the absorption coefficients
     for (const char* command : {"physics", "excitations", "output", "meshGrid", "algorithm", "movieOptions",
                                 "exportMatlab", "changeColors", "marker", "statusTime"})
-        QTest::newRow(command) << QString::fromLatin1(command);
+        QTest::newRow(command) << QString::fromLatin1(command) << false;
+    QTest::newRow("physics, absorbing walls") << QStringLiteral("physics") << true;
 }
 
 void ShortcutsGlTest::theDialogs()
 {
     QFETCH(QString, command);
+    QFETCH(bool, absorbing);
     Mero3KApp window;
+    if (absorbing)
+        window.document()->model->wallModel = WallModel::kAbsorption;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QStringList found;

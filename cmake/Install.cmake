@@ -11,7 +11,7 @@ set(MERO3K_DATADIR ${CMAKE_INSTALL_DATADIR}/mero3k)
 if(TARGET mero3k)
   install(TARGETS mero3k RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-install(TARGETS mero3k-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS mero3k-render mero3k-sweep RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The handbook links the examples as ../../examples/, so both keep their
 # places relative to each other.

@@ -7,19 +7,22 @@
 # reflection factor. A delta impulse in one point (x 2.3, y 3.1) drives it;
 # one output point (x 7.3, y 6.7) records the acoustic pressure without
 # normalisation as 64-bit float WAV. The reverberation time T60 is read
-# from the energy decay in the 500 Hz octave band (scripts/reverberation-t60.m).
+# from the energy decay in the 500 Hz octave band (mero3k-sweep --measure,
+# the measurement the sweep summaries use).
 # The last column is the two-dimensional Eyring estimate
 #   T60 = 6 ln(10) * (pi S / U) / (c * -ln(r^2))
 # with the room's area S, its perimeter U and the energy reflection r^2.
 #
-# Usage: scripts/measure-reverberation.sh [--render PROGRAM] [--seconds S]
-#        [--factors "0.5 0.7 ..."] [--cutoffs "1000 4000 ..."]
-# Run from the repository root; the renderer defaults to
-# build/app/render/mero3k-render. Documents and recordings go to a
-# temporary directory that is removed at the end (--keep keeps it).
+# Usage: scripts/measure-reverberation.sh [--render PROGRAM] [--sweep PROGRAM]
+#        [--seconds S] [--factors "0.5 0.7 ..."] [--cutoffs "1000 4000 ..."]
+# Run from the repository root; the programs default to
+# build/app/render/mero3k-render and build/app/sweep/mero3k-sweep.
+# Documents and recordings go to a temporary directory that is removed at
+# the end (--keep keeps it).
 set -euo pipefail
 
 render=build/app/render/mero3k-render
+sweep=build/app/sweep/mero3k-sweep
 seconds=3
 factors="0.5 0.7 0.9 0.97"
 cutoffs="1000 4000 8000"
@@ -28,21 +31,22 @@ keep=false
 while [ $# -gt 0 ]; do
   case "$1" in
     --render) render=$2; shift 2 ;;
+    --sweep) sweep=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --factors) factors=$2; shift 2 ;;
     --cutoffs) cutoffs=$2; shift 2 ;;
     --keep) keep=true; shift ;;
-    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "measure-reverberation: unknown argument '$1'" >&2; exit 2 ;;
   esac
 done
 
-here=$(cd "$(dirname "$0")" && pwd)
-if [ ! -x "$render" ]; then
-  echo "measure-reverberation: no renderer at '$render'; build first (bash scripts/build.sh)" >&2
-  exit 1
-fi
-command -v octave-cli >/dev/null || { echo "measure-reverberation: octave-cli is needed" >&2; exit 1; }
+for program in "$render" "$sweep"; do
+  if [ ! -x "$program" ]; then
+    echo "measure-reverberation: no program at '$program'; build first (bash scripts/build.sh)" >&2
+    exit 1
+  fi
+done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mero3k-reverb.XXXXXX")
 if [ "$keep" = true ]; then
@@ -126,9 +130,7 @@ for cutoff in $cutoffs; do
     write_document "$work/$name.m3k" "$r" "$cutoff" "$work/$name.wav"
     summary=$("$render" --seconds "$seconds" "$work/$name.m3k")
     harmonics=$(sed -n 's/^mero3k-render: \([0-9]*\) harmonics.*/\1/p' <<<"$summary")
-    # Octave 7 reports a harmless exception on its way out; keep everything else.
-    read -r t20 t30 < <(octave-cli -q "$here/reverberation-t60.m" "$work/$name.wav" 500 \
-      2> >(grep -v 'execution_exception' >&2))
+    read -r t20 t30 < <("$sweep" --measure "$work/$name.wav" | awk '$1 == 500 { print $2, $3 }')
     printf '%-10s %-10s %-10s %-10s %-10s %s\n' "$r" "$cutoff Hz" "$harmonics" "$t20 s" "$t30 s" "$(eyring "$r") s"
   done
 done

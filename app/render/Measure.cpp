@@ -26,6 +26,10 @@ std::optional<double> fitted(const std::vector<double>& level, double sampleRate
     const auto last = std::find_if(level.begin(), level.end(), [&](double l) { return l <= bottom; });
     if (first == level.end() || last == level.end() || last - first < 10)
         return std::nullopt;
+    // The integral's end bends the curve down; a decay that reaches the
+    // bottom only there would pass a far too short time for a long one.
+    if (static_cast<double>(last - level.begin()) > 0.8 * static_cast<double>(level.size()))
+        return std::nullopt;
     const auto begin = static_cast<size_t>(first - level.begin());
     const auto end = static_cast<size_t>(last - level.begin());
     double st = 0, sl = 0, stt = 0, stl = 0;

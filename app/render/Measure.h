@@ -14,8 +14,10 @@ constexpr std::array<int, 6> kOctaveBands = {125, 250, 500, 1000, 2000, 4000};
 
 /// Reverberation time of one band in seconds, estimated from its energy
 /// decay: T20 fits the decay from -5 dB to -25 dB, T30 from -5 dB to -35 dB,
-/// both scaled to 60 dB. Empty where the decay does not reach that far, or
-/// the band does not fit below half the sample rate.
+/// both scaled to 60 dB. Empty where the decay does not reach that far
+/// within the first 80 % of the decay curve (after that the curve mostly
+/// shows where the recording ends), or the band does not fit below half the
+/// sample rate.
 struct Reverberation {
     std::optional<double> t20;
     std::optional<double> t30;

@@ -432,8 +432,9 @@ int runLocal(const Run& run, const QStringList& toRun, const Options& options)
         if (ended == child || (ended < 0 && errno != EINTR))
             break;
         if (stopSignal != 0 && !forwarded) {
-            // From a terminal the points have the signal too; parallel then stops starting new ones.
-            kill(child, SIGTERM);
+            // Parallel stops its running points with SIGTERM (they close
+            // their files after the current block) and starts no more.
+            kill(child, SIGINT);
             forwarded = true;
         }
         if (progress) {
@@ -453,7 +454,7 @@ int runLocal(const Run& run, const QStringList& toRun, const Options& options)
     }
     if (progress)
         std::fputc('\n', stderr);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 255)
+    if (stopSignal == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 255)
         return fail(ExitTool, QStringLiteral("GNU parallel failed; see %1").arg(QString::fromStdString(log)));
     return ExitOk;
 }

@@ -25,8 +25,9 @@ QString located(const QString& name, int line, const QString& why)
     return QStringLiteral("%1:%2: %3").arg(name).arg(line).arg(why);
 }
 
-// `start:stop:count` with two reals and a whole count; empty optional when
-// the text is not of that form (it is then a list of one value).
+// `start:stop:count` with two reals: false when the text is not of that
+// form (it is then a list of one value); true with the values, or with
+// `why` set when the count is not a positive whole number.
 bool readRange(const QString& text, QStringList& values, QString& why)
 {
     static const QRegularExpression form(QStringLiteral("^([^:,]+):([^:,]+):([^:,]*)$"));

@@ -566,8 +566,9 @@ int runSweep(const Options& options)
     // Results are only comparable at one run length.
     const QString lengthFile = run.out.filePath(QStringLiteral("run-length.txt"));
     const QByteArray length = options.length.toUtf8() + '\n';
-    const QByteArray before = readSmallFile(lengthFile, ok);
-    if (ok && before != length && !options.collect)
+    bool lengthKnown = false;
+    const QByteArray before = readSmallFile(lengthFile, lengthKnown);
+    if (lengthKnown && before != length && !options.collect)
         return fail(ExitBadArgument, QStringLiteral("the results in '%1' were made with %2; give the same or another --out")
                                          .arg(run.out.path(), QString::fromUtf8(before.trimmed())));
 
@@ -593,7 +594,7 @@ int runSweep(const Options& options)
 
     if (options.collect)
         return writeSummary(run);
-    if (!ok && !writeFile(lengthFile, length))
+    if (!lengthKnown && !options.dryRun && !writeFile(lengthFile, length))
         return fail(ExitWrite, QStringLiteral("cannot write '%1'").arg(lengthFile));
 
     QStringList toRun;

@@ -10,11 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
 #include <filesystem>
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -99,6 +102,8 @@ protected:
 
 TEST_F(SweepCommand, RunsThroughParallelResumesAFailedPointAndMatchesSeparateRuns)
 {
+    if (QStandardPaths::findExecutable(QStringLiteral("parallel")).isEmpty())
+        GTEST_SKIP() << "GNU parallel is not installed (scripts/install-deps.sh installs it)";
     const std::string common = std::string(kLength) + " --jobs 2 --out results sweep.txt room.m3k";
     const fs::path results = dir.path() / "results";
 
@@ -154,6 +159,16 @@ TEST_F(SweepCommand, RunsThroughParallelResumesAFailedPointAndMatchesSeparateRun
     // Every row against the renderer run by hand on the same values.
     rows = csvRows(readFile((results / "summary.csv").string()));
     ASSERT_EQ(rows.size(), 13u);
+    EXPECT_EQ(header.mid(0, 4), (QStringList{"point", "model/output/0/point/x", "model/boundary/left", "model/boundary/right"}));
+    std::set<std::pair<QString, QString>> combinations;
+    for (size_t r = 1; r < rows.size(); ++r) {
+        combinations.insert({rows[r][1], rows[r][2]});
+        EXPECT_EQ(rows[r][3], rows[r][2]) << "the zip line goes with the line before it";
+    }
+    EXPECT_EQ(combinations.size(), 12u);
+    EXPECT_EQ(rows[1].mid(1, 3), (QStringList{"2", "0.5", "0.5"}));
+    EXPECT_EQ(rows[2].mid(1, 3), (QStringList{"2", "0.6", "0.6"}));
+    EXPECT_EQ(rows[12].mid(1, 3), (QStringList{"8", "0.8", "0.8"}));
     for (size_t r = 1; r < rows.size(); ++r) {
         SCOPED_TRACE(r);
         const QStringList& row = rows[r];
@@ -182,6 +197,11 @@ TEST_F(SweepCommand, RunsThroughParallelResumesAFailedPointAndMatchesSeparateRun
         const auto t30 = Measure::reverberation(signal, rate, 500).t30;
         EXPECT_EQ(row[column("out0_t30_500")], t30 ? QString::number(*t30, 'g', 9) : QString());
     }
+
+    // Results of one run length are not mixed with another's.
+    const CommandRun longer = sweep("--frames 800 --out results sweep.txt room.m3k");
+    EXPECT_EQ(longer.exitCode, 2);
+    EXPECT_NE(longer.err.find("--frames=1600"), std::string::npos) << longer.err;
 }
 
 TEST_F(SweepCommand, RefusesABadSweepFileBeforeAnyPointRunsNamingTheLine)

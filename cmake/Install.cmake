@@ -26,4 +26,5 @@ install(FILES ${PROJECT_SOURCE_DIR}/icons/mero3k.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
   RENAME ${MERO3K_APP_ID}.svg)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/mero3k.1 ${PROJECT_SOURCE_DIR}/docs/man/mero3k-render.1
+  ${PROJECT_SOURCE_DIR}/docs/man/mero3k-sweep.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

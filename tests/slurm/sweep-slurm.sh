@@ -94,7 +94,13 @@ pids+=($!)
 wait_for 10 test -S "$W/munge/munge.socket" || fail "munged did not start"
 
 host=$(hostname -s)
-port=$((20000 + RANDOM % 20000))
+# Two free ports next to each other, away from the usual Slurm ones.
+for _ in $(seq 20); do
+  port=$((20000 + RANDOM % 20000))
+  if ! command -v ss >/dev/null || ! ss -ltnH | awk '{ print $4 }' | grep -Eq ":($port|$((port + 1)))\$"; then
+    break
+  fi
+done
 cat >"$W/slurm.conf" <<EOF
 ClusterName=mero3ktest
 SlurmctldHost=$host(127.0.0.1)

@@ -490,9 +490,11 @@ QString DocumentReader::setValue(const QString& path, const QString& text)
         parts.removeAt(2);
     }
     const QString key = parts.join(u'/');
-    // The number of a block is where a value goes, not a value of its own.
+    // The number of a block is where a value goes, not a value of its own;
+    // the general block belongs to no record.
     const auto rule = leafRules().constFind(key);
-    if (rule == leafRules().constEnd() || key == u"model/excitation/number" || key == u"model/output/number")
+    if (rule == leafRules().constEnd() || key == u"model/excitation/number" || key == u"model/output/number"
+        || (block && parts[2] == u"general"))
         return tr("%1: no setting has this path").arg(path);
 
     const QString value = text.trimmed();

@@ -69,6 +69,7 @@ TEST(SetValueTest, RefusedValuesNameThePathAndChangeNothing)
         {"model/physics=4", "model/physics"},                          // a container
         {"model/nothing/here=1", "model/nothing/here"},
         {"model/output/0/number=1", "model/output/0/number"},          // selects, holds nothing
+        {"model/output/0/general/number=1", "model/output/0/general/number"},
         {"model/output/point/x=1", "model/output/point/x"},            // which output?
         {"model/output/two/point/x=1", "model/output/two/point/x"},
         {"model/output/2/point/x=1", "model/output/2/point/x"},        // two in use: 0 and 1

@@ -469,6 +469,10 @@ QString sbatchHeader(const Options& options, const QString& name, const QString&
 
 int runSlurm(const Run& run, const QStringList& toRun, const Options& options)
 {
+    if (toRun.isEmpty()) {
+        std::printf("mero3k-sweep: every point is done already; nothing to submit\n");
+        return writeSummary(run);
+    }
     const QString slurm = run.out.absoluteFilePath(QStringLiteral("slurm"));
     if (!QDir().mkpath(slurm))
         return fail(ExitWrite, QStringLiteral("cannot create '%1'").arg(slurm));
@@ -481,8 +485,7 @@ int runSlurm(const Run& run, const QStringList& toRun, const Options& options)
 
     QString array = sbatchHeader(options, QStringLiteral("mero3k-sweep"), slurm + QStringLiteral("/point-%A_%a.out"));
     array += QStringLiteral("#SBATCH --cpus-per-task=%1\n").arg(threads);
-    if (!toRun.isEmpty())
-        array += QStringLiteral("#SBATCH --array=0-%1\n").arg(toRun.size() - 1);
+    array += QStringLiteral("#SBATCH --array=0-%1\n").arg(toRun.size() - 1);
     array += QStringLiteral("# One point per task: line SLURM_ARRAY_TASK_ID + 1 of points.txt.\nset -eu\n")
         + QStringLiteral("document=$(sed -n \"$((SLURM_ARRAY_TASK_ID + 1))p\" %1)\n").arg(shellQuoted(points))
         + QStringLiteral("exec %1 --point \"$document\" %2 --threads=%3\n").arg(self, options.length).arg(threads);
@@ -506,11 +509,6 @@ int runSlurm(const Run& run, const QStringList& toRun, const Options& options)
                     local(arrayFile).c_str(), local(collectFile).c_str());
         return ExitOk;
     }
-    if (toRun.isEmpty()) {
-        std::printf("mero3k-sweep: every point is done already; nothing to submit\n");
-        return writeSummary(run);
-    }
-
     const auto sbatch = [](const QStringList& arguments, QString& job) {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("sbatch"));
         if (program.isEmpty())

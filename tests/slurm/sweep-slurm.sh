@@ -169,4 +169,8 @@ if ! diff <(without_time local/summary.csv) <(without_time cluster/summary.csv) 
   fail "the cluster's summary differs from the local one"
 fi
 grep -q ',0,' cluster/summary.csv || fail "no point succeeded"
+# Done is done on the cluster too: nothing is submitted again.
+again=$("$sweep" --slurm --submit --frames 1600 --partition=debug --time=5 --out cluster sweep.txt room.m3k) \
+  || fail "the second submission failed: $again"
+grep -q "nothing to submit" <<<"$again" || fail "a finished sweep was submitted again: $again"
 echo "sweep-slurm: 6 points through Slurm, summary equal to the local run's"

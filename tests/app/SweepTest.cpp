@@ -20,6 +20,11 @@
 #include <utility>
 #include <vector>
 
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -202,6 +207,70 @@ TEST_F(SweepCommand, RunsThroughParallelResumesAFailedPointAndMatchesSeparateRun
     const CommandRun longer = sweep("--frames 800 --out results sweep.txt room.m3k");
     EXPECT_EQ(longer.exitCode, 2);
     EXPECT_NE(longer.err.find("--frames=1600"), std::string::npos) << longer.err;
+}
+
+TEST_F(SweepCommand, AnInterruptStopsTheRunningPointsAndLeavesThemForResume)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("parallel")).isEmpty())
+        GTEST_SKIP() << "GNU parallel is not installed (scripts/install-deps.sh installs it)";
+    // Points far longer than the wait for the first sound file.
+    writeBytes(dir.file("sweep.txt"), "model/output/0/point/x = 2, 4, 6, 8\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.path().c_str()) != 0)
+            _exit(127);
+        std::freopen("stdout.txt", "w", stdout);
+        std::freopen("stderr.txt", "w", stderr);
+        execl(MERO3K_SWEEP, MERO3K_SWEEP, "--seconds", "600", "--jobs", "2", "--out", "results", "sweep.txt", "room.m3k",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const auto soundFiles = [&] {
+        int found = 0;
+        if (fs::exists(dir.path() / "results"))
+            for (const auto& entry : fs::recursive_directory_iterator(dir.path() / "results"))
+                found += entry.path().filename() == "out.wav";
+        return found;
+    };
+    for (int i = 0; i < 600 && soundFiles() < 2; ++i)
+        usleep(100000);
+    ASSERT_EQ(soundFiles(), 2) << readFile(dir.file("stderr.txt"));
+    kill(child, SIGINT);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 600 && ended == 0; ++i) {
+        ended = waitpid(child, &status, WNOHANG);
+        if (ended == 0)
+            usleep(100000);
+    }
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the sweep did not stop after SIGINT";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_NE(readFile(dir.file("stderr.txt")).find("--resume"), std::string::npos);
+
+    // The two stopped points say so; the summary lists all four.
+    const std::vector<QStringList> rows = csvRows(readFile((dir.path() / "results" / "summary.csv").string()));
+    ASSERT_EQ(rows.size(), 5u);
+    int stopped = 0, notRun = 0;
+    const auto statusColumn = rows[0].indexOf(QStringLiteral("status"));
+    ASSERT_GE(statusColumn, 0);
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const QString status = rows[r][statusColumn];
+        stopped += status == u"143";
+        notRun += status.isEmpty();
+    }
+    EXPECT_EQ(stopped, 2);
+    EXPECT_EQ(notRun, 2);
+
+    // A plain run would take the two that never ran, --resume all four.
+    const std::string common = " --seconds 600 --out results sweep.txt room.m3k";
+    EXPECT_EQ(lineCount(sweep("--dry-run" + common).out), 3u);
+    EXPECT_EQ(lineCount(sweep("--dry-run --resume" + common).out), 5u);
 }
 
 TEST_F(SweepCommand, RefusesABadSweepFileBeforeAnyPointRunsNamingTheLine)

@@ -11,7 +11,7 @@ set(MERO3K_DATADIR ${CMAKE_INSTALL_DATADIR}/mero3k)
 if(TARGET mero3k)
   install(TARGETS mero3k RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-install(TARGETS mero3k-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS mero3k-render mero3k-sweep RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The handbook links the examples as ../../examples/, so both keep their
 # places relative to each other.
@@ -26,4 +26,5 @@ install(FILES ${PROJECT_SOURCE_DIR}/icons/mero3k.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
   RENAME ${MERO3K_APP_ID}.svg)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/mero3k.1 ${PROJECT_SOURCE_DIR}/docs/man/mero3k-render.1
+  ${PROJECT_SOURCE_DIR}/docs/man/mero3k-sweep.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

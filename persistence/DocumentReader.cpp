@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QIODevice>
 #include <QSet>
+#include <QStringList>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -512,6 +513,48 @@ bool DocumentReader::characters(const QString& text)
         warnings_.append({textLine_, textColumn_, writtenPath(),
                           tr("This element holds no setting here; its text \"%1\" is ignored.").arg(shortened(value))});
     return true;
+}
+
+QString DocumentReader::setValue(const QString& path, const QString& text)
+{
+    QStringList parts = path.toLower().split(u'/');
+    const bool block = parts.size() > 2 && parts[0] == u"model" && (parts[1] == u"excitation" || parts[1] == u"output")
+        && parts[2] != u"general";
+    if (block) {
+        const bool isExcitation = parts[1] == u"excitation";
+        const int inUse = isExcitation ? std::clamp(model.excitationCount, 0, static_cast<int>(model.excitations.size()))
+                                       : std::clamp(model.outputCount, 0, static_cast<int>(model.outputs.size()));
+        bool isIndex = false;
+        const int index = parts[2].toInt(&isIndex);
+        const QString what = isExcitation ? tr("excitation") : tr("output");
+        if (!isIndex)
+            return tr("%1: a value of an %2 needs its number after \"%3/\", counted from 0")
+                .arg(path, what, path.section(u'/', 0, 1));
+        if (index < 0 || index >= inUse)
+            return tr("%1: there is no %2 %3 in use (%4 in use)").arg(path, what).arg(index).arg(inUse);
+        (isExcitation ? currentExcitation : currentOutput) = index;
+        parts.removeAt(2);
+    }
+    const QString key = parts.join(u'/');
+    // The number of a block is where a value goes, not a value of its own;
+    // the general block belongs to no record.
+    const auto rule = leafRules().constFind(key);
+    if (rule == leafRules().constEnd() || key == u"model/excitation/number" || key == u"model/output/number"
+        || (block && parts[2] == u"general"))
+        return tr("%1: no setting has this path").arg(path);
+
+    const QString value = text.trimmed();
+    const qsizetype warningsBefore = warnings_.size();
+    error_.clear();
+    const bool went = rule->handler(*this, value);
+    if (!went)
+        return tr("%1: %2").arg(path, error_);
+    if (warnings_.size() > warningsBefore) {
+        warnings_.resize(warningsBefore);
+        return tr("%1: \"%2\" is not a value this element takes").arg(path, shortened(value));
+    }
+    holdCountsToRecords(model);
+    return {};
 }
 
 bool DocumentReader::parse(QIODevice& device)

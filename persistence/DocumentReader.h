@@ -58,6 +58,14 @@ public:
     /// What the last parse passed over, in file order.
     const QList<DocumentWarning>& warnings() const { return warnings_; }
 
+    /// Sets the one value `path` names, from `text`, as if the file held it:
+    /// the same paths (below the root, any case) and the same value forms as
+    /// a read. An excitation or output block is addressed by the index of a
+    /// record in use, "model/output/0/point/x". Empty when the value took,
+    /// otherwise one sentence why not (unknown path, or a value its element
+    /// does not take); the destination is then unchanged.
+    QString setValue(const QString& path, const QString& text);
+
     /// The record that excitation-block and output-block values go to; none
     /// when the model has no records.
     Excitation* excitation();

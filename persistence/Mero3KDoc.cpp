@@ -199,6 +199,25 @@ bool Mero3KDoc::save()
     return true;
 }
 
+QString Mero3KDoc::setValue(const QString& path, const QString& text)
+{
+    if (!model)
+        model = std::make_unique<SimulationModel>();
+    DocumentReader reader(settings, *model);
+    const QString why = reader.setValue(path, text);
+    if (why.isEmpty())
+        setModified(true);
+    return why;
+}
+
+QString Mero3KDoc::setValue(const QString& assignment)
+{
+    const qsizetype equals = assignment.indexOf(u'=');
+    if (equals <= 0)
+        return tr("\"%1\" is not of the form PATH=VALUE").arg(assignment);
+    return setValue(assignment.left(equals).trimmed(), assignment.mid(equals + 1));
+}
+
 QByteArray Mero3KDoc::contents() const
 {
     std::unique_ptr<SimulationModel> defaultModel;

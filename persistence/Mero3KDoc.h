@@ -48,6 +48,12 @@ public:
     /// save() under `name`, which becomes fileName when the save succeeds.
     bool saveAs(const QString& name);
 
+    /// Sets one value by its path below the root, as DocumentReader::setValue
+    /// does; marks the document modified. Empty on success, otherwise why not.
+    QString setValue(const QString& path, const QString& text);
+    /// The same for "PATH=VALUE", the form of a command line.
+    QString setValue(const QString& assignment);
+
     /// The bytes save() would write now; what a change of the document is measured by.
     QByteArray contents() const;
 

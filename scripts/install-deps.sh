@@ -12,6 +12,7 @@ packages=(
   sox libxml2-utils octave
   xvfb xauth xdotool
   desktop-file-utils appstream groff-base
+  parallel slurm-wlm slurmctld slurmd slurm-client munge
 )
 
 missing=()

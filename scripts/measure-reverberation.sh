@@ -8,7 +8,8 @@
 # reflection factor. A delta impulse in one point (x 2.3, y 3.1) drives it;
 # one output point (x 7.3, y 6.7) records the acoustic pressure without
 # normalisation as 64-bit float WAV. The reverberation time T60 is read
-# from the energy decay in the 500 Hz octave band (scripts/reverberation-t60.m).
+# from the energy decay in the 500 Hz octave band (mero3k-sweep --measure,
+# the measurement the sweep summaries use).
 # The first table has walls of reflection factors (wall model 0), the
 # second walls of absorption coefficients (wall model 1). The last column
 # is the two-dimensional Eyring estimate
@@ -16,15 +17,17 @@
 # with the room's area S, its perimeter U and the absorption alpha, taken
 # as 1 - r^2 for a reflection factor r.
 #
-# Usage: scripts/measure-reverberation.sh [--render PROGRAM] [--seconds S]
-#        [--factors "0.5 0.7 ..."] [--absorption "0.1 0.3 ..."]
+# Usage: scripts/measure-reverberation.sh [--render PROGRAM] [--sweep PROGRAM]
+#        [--seconds S] [--factors "0.5 0.7 ..."] [--absorption "0.1 0.3 ..."]
 #        [--cutoffs "1000 4000 ..."]   (an empty list leaves its table out)
-# Run from the repository root; the renderer defaults to
-# build/app/render/mero3k-render. Documents and recordings go to a
-# temporary directory that is removed at the end (--keep keeps it).
+# Run from the repository root; the programs default to
+# build/app/render/mero3k-render and build/app/sweep/mero3k-sweep.
+# Documents and recordings go to a temporary directory that is removed at
+# the end (--keep keeps it).
 set -euo pipefail
 
 render=build/app/render/mero3k-render
+sweep=build/app/sweep/mero3k-sweep
 seconds=3
 factors="0.5 0.7 0.9 0.97"
 absorption="0.1 0.3 0.6"
@@ -34,22 +37,23 @@ keep=false
 while [ $# -gt 0 ]; do
   case "$1" in
     --render) render=$2; shift 2 ;;
+    --sweep) sweep=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --factors) factors=$2; shift 2 ;;
     --absorption) absorption=$2; shift 2 ;;
     --cutoffs) cutoffs=$2; shift 2 ;;
     --keep) keep=true; shift ;;
-    -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "measure-reverberation: unknown argument '$1'" >&2; exit 2 ;;
   esac
 done
 
-here=$(cd "$(dirname "$0")" && pwd)
-if [ ! -x "$render" ]; then
-  echo "measure-reverberation: no renderer at '$render'; build first (bash scripts/build.sh)" >&2
-  exit 1
-fi
-command -v octave-cli >/dev/null || { echo "measure-reverberation: octave-cli is needed" >&2; exit 1; }
+for program in "$render" "$sweep"; do
+  if [ ! -x "$program" ]; then
+    echo "measure-reverberation: no program at '$program'; build first (bash scripts/build.sh)" >&2
+    exit 1
+  fi
+done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mero3k-reverb.XXXXXX")
 if [ "$keep" = true ]; then
@@ -133,9 +137,7 @@ measure() { # name reflection cutoff [absorption]: prints harmonics, T20 and T30
   write_document "$work/$1.m3k" "$2" "$3" "$work/$1.wav" "${4:-}"
   summary=$("$render" --seconds "$seconds" "$work/$1.m3k")
   harmonics=$(sed -n 's/^mero3k-render: \([0-9]*\) harmonics.*/\1/p' <<<"$summary")
-  # Octave 7 reports a harmless exception on its way out; keep everything else.
-  read -r t20 t30 < <(octave-cli -q "$here/reverberation-t60.m" "$work/$1.wav" 500 \
-    2> >(grep -v 'execution_exception' >&2))
+  read -r t20 t30 < <("$sweep" --measure "$work/$1.wav" | awk '$1 == 500 { print $2, $3 }')
   echo "$harmonics $t20 $t30"
 }
 

@@ -2,6 +2,7 @@
 // points' sound files.
 
 #include "Diagnostics.h"
+#include "DocumentRender.h"
 #include "Mero3KDoc.h"
 #include "Renderer.h"
 #include "SimulationModel.h"
@@ -37,6 +38,10 @@ const char* const usage =
     "  --threads N      step the model on N threads (default: all cores)\n"
     "  --keep-rate      keep the sample rate when it is too low for the highest\n"
     "                   frequency (by default it is raised to avoid aliasing)\n"
+    "  --set PATH=VALUE set one value of the document by its element path, as the\n"
+    "                   file-format page names it (model/boundary/left=0.7; an\n"
+    "                   excitation or output by its number: model/output/0/point/x=2.5);\n"
+    "                   may be given several times, applied in order\n"
     "  --save-as FILE   write the model as a document to FILE and exit\n"
     "  --matlab FILE    write the field after the last step as a Matlab script\n"
     "  --no-plot        with --matlab: the script holds the data only, no plotting\n"
@@ -60,6 +65,7 @@ struct Options {
     RenderSettings settings;
     std::string model;
     std::string saveAs;
+    QStringList assignments;         // --set, in the order given
     bool quiet = false;
     bool noPlot = false;
     bool verbose = false;
@@ -131,6 +137,7 @@ int parseArguments(int argc, char** argv, Options& options)
     const QCommandLineOption seconds(QStringLiteral("seconds"), QString(), QStringLiteral("S"));
     const QCommandLineOption threads(QStringLiteral("threads"), QString(), QStringLiteral("N"));
     const QCommandLineOption keepRate(QStringLiteral("keep-rate"));
+    const QCommandLineOption set(QStringLiteral("set"), QString(), QStringLiteral("PATH=VALUE"));
     const QCommandLineOption saveAs(QStringLiteral("save-as"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption matlab(QStringLiteral("matlab"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption noPlot(QStringLiteral("no-plot"));
@@ -139,8 +146,8 @@ int parseArguments(int argc, char** argv, Options& options)
     const QCommandLineOption verbose(QStringLiteral("verbose"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
-    parser.addOptions(
-        {frames, seconds, threads, keepRate, saveAs, matlab, noPlot, strict, quiet, verbose, help, version});
+    parser.addOptions({frames, seconds, threads, keepRate, set, saveAs, matlab, noPlot, strict, quiet, verbose, help,
+                       version});
     parser.addPositionalArgument(QStringLiteral("model"), QString());
 
     if (!parser.parse(arguments))
@@ -173,6 +180,7 @@ int parseArguments(int argc, char** argv, Options& options)
         if (options.saveAs.empty())
             return badArgument("--save-as needs a file name");
     }
+    options.assignments = parser.values(set);
     if (parser.isSet(matlab)) {
         options.settings.matlabFile = local(parser.value(matlab));
         if (options.settings.matlabFile.empty())
@@ -312,6 +320,13 @@ int main(int argc, char** argv)
         return RenderUnreadableModel;
     }
 
+    // A value the reader would not take is a wrong argument, not a broken model.
+    for (const QString& assignment : options.assignments) {
+        const QString why = document.setValue(assignment);
+        if (!why.isEmpty())
+            return badArgument("--set " + local(why));
+    }
+
     if (!options.saveAs.empty()) {
         if (!document.saveAs(QFile::decodeName(options.saveAs.c_str()))) {
             std::fprintf(stderr, "mero3k-render: cannot write '%s': %s\n", options.saveAs.c_str(),
@@ -338,14 +353,8 @@ int main(int argc, char** argv)
         }
     }
 
-    const DocumentSettings& settings = document.settings;
-    options.settings.resolution = settings.net.resolution;
-    options.settings.aspectRatio = settings.net.aspectratio;
-    options.settings.excitationBufferLength = settings.general.bufflength.excitation;
-    options.settings.outputBufferLength = settings.general.bufflength.output;
-    options.settings.matlabComments = settings.exportfile.comments;
-    options.settings.matlabPlotting = settings.exportfile.plotting && !options.noPlot;
-    options.settings.documentPath = options.model;
+    options.settings = documentRenderSettings(document, options.model, options.settings);
+    options.settings.matlabPlotting = options.settings.matlabPlotting && !options.noPlot;
 
     installStopHandlers();
     const bool progress = !options.quiet && isatty(STDERR_FILENO);

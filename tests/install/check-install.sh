@@ -33,6 +33,11 @@ if [ -x "$bin/mero3k-render" ]; then
 else
   fail "$bin/mero3k-render is missing or not executable"
 fi
+if [ -x "$bin/mero3k-sweep" ]; then
+  "$bin/mero3k-sweep" --help | grep -q '^Usage: mero3k-sweep' || fail "installed mero3k-sweep --help says nothing"
+else
+  fail "$bin/mero3k-sweep is missing or not executable"
+fi
 if [ "$gui" = with-gui ]; then
   [ -x "$bin/mero3k" ] || fail "$bin/mero3k is missing or not executable"
 else
@@ -71,7 +76,7 @@ else
 fi
 
 # Manual pages: present and formatted without a single warning.
-for page in mero3k.1 mero3k-render.1; do
+for page in mero3k.1 mero3k-render.1 mero3k-sweep.1; do
   if [ -f "$man1/$page" ]; then
     warnings=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$man1/$page" 2>&1)
     [ -z "$warnings" ] || fail "groff warns about $page: $warnings"

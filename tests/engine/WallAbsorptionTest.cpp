@@ -4,7 +4,7 @@
 
 #include "EngineFixtures.h"
 #include "ModelCodes.h"
-#include "Reverberation.h"
+#include "Measure.h"
 #include "WallAbsorption.h"
 
 #include <gtest/gtest.h>
@@ -330,12 +330,13 @@ std::vector<std::vector<double>> impulseResponses(SimulationModel& model, double
     return responses;
 }
 
-// T30 of one band averaged over the listening points.
+// T30 of one band averaged over the listening points (the measurement the
+// sweep summaries and the reverberation script use).
 double meanT30(const std::vector<std::vector<double>>& responses, double sampleRate, double centre)
 {
     double sum = 0.0;
     for (const std::vector<double>& r : responses)
-        sum += reverberation::bandT30(r, sampleRate, centre);
+        sum += Measure::reverberation(r, sampleRate, centre).t30.value_or(std::nan(""));
     return sum / static_cast<double>(responses.size());
 }
 
@@ -393,7 +394,7 @@ constexpr int k250 = 1, k500 = 2, k1000 = 3, k2000 = 4, k4000 = 5;
 TEST(WallAbsorptionRun, ReverberationDoesNotDependOnCutoffOrSampleRate)
 {
     RoomRun base;
-    base.seconds = 0.45;
+    base.seconds = 0.8;
     std::vector<std::pair<std::string, std::array<double, WallAbsorption::kBands>>> runs;
     for (const double cutoff : {1000.0, 2000.0, 4000.0, 8000.0}) {
         RoomRun run = base;
@@ -429,7 +430,7 @@ TEST(WallAbsorptionRun, MoreAbsorptionRingsShorterInEveryBand)
             run.cutoff = cutoff;
             run.alpha.fill(alpha);
             // The axial modes ring longest; the 125 Hz band holds few others.
-            run.seconds = 1.2 * eyring(run, 500.0);
+            run.seconds = 1.6 * eyring(run, 500.0);
             const auto times = bandTimes(run);
             for (int b = 0; b < WallAbsorption::kBands; ++b) {
                 const double centre = WallAbsorption::kBandCentres[static_cast<size_t>(b)];
@@ -473,7 +474,7 @@ TEST(WallAbsorptionRun, BandsFullOfHarmonicsFollowEyring)
 {
     std::map<std::string, int> checked;
     for (EyringCase c : eyringCases()) {
-        c.run.seconds = 0.8 * eyring(c.run, 500.0);
+        c.run.seconds = 1.3 * eyring(c.run, 500.0);
         const auto times = bandTimes(c.run);
         for (const int band : {k500, k1000}) {
             const double centre = WallAbsorption::kBandCentres[static_cast<size_t>(band)];
@@ -497,7 +498,7 @@ TEST(WallAbsorptionRun, EachBandFollowsItsOwnCoefficient)
     RoomRun run;
     run.cutoff = 6000.0;
     run.alpha = {0.2, 0.2, 0.2, 0.2, 0.6, 0.6};
-    run.seconds = 0.8 * eyring(run, 500.0);
+    run.seconds = 1.3 * eyring(run, 500.0);
     const auto times = bandTimes(run);
     for (const int band : {k500, k4000}) {
         const double centre = WallAbsorption::kBandCentres[static_cast<size_t>(band)];
@@ -534,9 +535,30 @@ struct FiniteDifferenceRoom {
             return static_cast<size_t>(j) * static_cast<size_t>(nx + 1) + static_cast<size_t>(i);
         };
         const size_t cells = static_cast<size_t>(nx + 1) * static_cast<size_t>(ny + 1);
+        // A small displaced bump at rest, as an initial hit: a few grid
+        // points wide, so that it holds nothing near the grid's highest
+        // frequency, which the scheme never damps. Less its mean: walls that
+        // react to the motion never take away a constant pressure, and the
+        // model leaves that harmonic silent too. The grid's mean weighs an
+        // edge node a half and a corner a quarter.
         std::vector<double> previous(cells, 0.0), current(cells, 0.0), next(cells, 0.0);
-        // A displaced point at rest, as an initial hit.
-        previous[node(place.source)] = current[node(place.source)] = 1.0;
+        const double width = 1.5 * spacing;
+        const double sx = place.source.x / 10.0 * sizeX;
+        const double sy = place.source.y / 10.0 * sizeY;
+        double sum = 0.0;
+        for (int j = 0; j <= ny; ++j) {
+            for (int i = 0; i <= nx; ++i) {
+                const double dx = i * spacing - sx;
+                const double dy = j * spacing - sy;
+                const double value = std::exp(-(dx * dx + dy * dy) / (2.0 * width * width));
+                current[static_cast<size_t>(j) * static_cast<size_t>(nx + 1) + static_cast<size_t>(i)] = value;
+                sum += value * (i == 0 || i == nx ? 0.5 : 1.0) * (j == 0 || j == ny ? 0.5 : 1.0);
+            }
+        }
+        const double mean = sum / (static_cast<double>(nx) * static_cast<double>(ny));
+        for (double& value : current)
+            value -= mean;
+        previous = current;
 
         const double lambda2 = 0.5;
         const double lambda = std::sqrt(lambda2);
@@ -563,6 +585,14 @@ struct FiniteDifferenceRoom {
             for (size_t o = 0; o < place.listeners.size(); ++o)
                 responses[o][static_cast<size_t>(k)] = current[node(place.listeners[o])];
         }
+        // The mean pressure still drifts while the lossy edges move; what it
+        // settles at, a constant, is no sound.
+        for (std::vector<double>& response : responses) {
+            const auto tail = response.begin() + static_cast<std::ptrdiff_t>(response.size() / 2);
+            const double settled = std::accumulate(tail, response.end(), 0.0) / static_cast<double>(response.end() - tail);
+            for (double& value : response)
+                value -= settled;
+        }
         return responses;
     }
 };
@@ -585,7 +615,7 @@ void compareWithFiniteDifferences(const ReferenceCase& c)
     run.accuracy = c.accuracy;
     run.alpha.fill(c.alpha);
     // The grazing harmonics of strong walls ring longer than Eyring says.
-    run.seconds = (c.alpha > 0.4 ? 2.0 : 1.2) * eyring(run, 250.0);
+    run.seconds = (c.alpha > 0.4 ? 2.6 : 1.6) * eyring(run, 250.0);
     const auto modal = bandTimes(run);
     const FiniteDifferenceRoom grid{4.0, 3.0, c.spacing, wallabsorption::admittance(c.alpha)};
     const auto responses = grid.impulseResponses(placementFor(RoomShape::kRectangle), run.seconds);

@@ -33,6 +33,16 @@ FftwPlan FftwPlan::forward1d(int length, FftwComplex* in, FftwComplex* out)
     return FftwPlan(fftw_plan_dft_1d(length, in, out, FFTW_FORWARD, FFTW_MEASURE));
 }
 
+FftwPlan FftwPlan::realForward1d(int length, double* in, FftwComplex* out)
+{
+    return FftwPlan(fftw_plan_dft_r2c_1d(length, in, out, FFTW_ESTIMATE));
+}
+
+FftwPlan FftwPlan::realBackward1d(int length, FftwComplex* in, double* out)
+{
+    return FftwPlan(fftw_plan_dft_c2r_1d(length, in, out, FFTW_ESTIMATE));
+}
+
 void FftwPlan::reset()
 {
     if (plan_)

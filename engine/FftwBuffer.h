@@ -100,6 +100,11 @@ public:
     static FftwPlan cosine2d(int rows, int columns, double* in, double* out);
     /// Forward complex DFT of `length` values; empty when FFTW cannot plan it.
     static FftwPlan forward1d(int length, FftwComplex* in, FftwComplex* out);
+    /// Real `length` values to their length/2 + 1 complex coefficients and
+    /// back (unscaled). Planned without measuring, so the buffers may hold
+    /// their data already: for one-off transforms such as a measurement.
+    static FftwPlan realForward1d(int length, double* in, FftwComplex* out);
+    static FftwPlan realBackward1d(int length, FftwComplex* in, double* out);
 
     void reset();
     /// Runs the plan on the buffers it was made for.

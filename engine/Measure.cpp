@@ -1,21 +1,15 @@
 #include "Measure.h"
 
+#include "FftwBuffer.h"
 #include "SoundFile.h"
-
-#include <fftw3.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <memory>
 
 namespace Measure {
 
 namespace {
-
-struct FftwFree {
-    void operator()(void* p) const { fftw_free(p); }
-};
 
 // Least-squares line through the decay between `top` and `bottom` dB, as
 // seconds per 60 dB; empty when the decay does not reach `bottom` or leaves
@@ -60,15 +54,17 @@ Reverberation reverberation(const std::vector<double>& signal, double sampleRate
     size_t nfft = 1;
     while (nfft < 2 * signal.size())
         nfft *= 2;
-    std::unique_ptr<double, FftwFree> time(static_cast<double*>(fftw_malloc(sizeof(double) * nfft)));
-    std::unique_ptr<fftw_complex, FftwFree> spectrum(
-        static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * (nfft / 2 + 1))));
+    FftwRealBuffer time;
+    FftwComplexBuffer spectrum;
+    if (!time.allocate(nfft) || !spectrum.allocate(nfft / 2 + 1))
+        return {};
     const int size = static_cast<int>(nfft);
-    fftw_plan forward = fftw_plan_dft_r2c_1d(size, time.get(), spectrum.get(), FFTW_ESTIMATE);
-    fftw_plan backward = fftw_plan_dft_c2r_1d(size, spectrum.get(), time.get(), FFTW_ESTIMATE);
-    std::fill(time.get(), time.get() + nfft, 0.0);
-    std::copy(signal.begin(), signal.end(), time.get());
-    fftw_execute(forward);
+    const FftwPlan forward = FftwPlan::realForward1d(size, time.data(), spectrum.data());
+    const FftwPlan backward = FftwPlan::realBackward1d(size, spectrum.data(), time.data());
+    if (!forward || !backward)
+        return {};
+    std::copy(signal.begin(), signal.end(), time.data());
+    forward.execute();
     for (size_t k = 0; k <= nfft / 2; ++k) {
         const double f = static_cast<double>(k) * sampleRate / static_cast<double>(nfft);
         double gain = 0.0;
@@ -78,16 +74,14 @@ Reverberation reverberation(const std::vector<double>& signal, double sampleRate
             gain = 0.5 - 0.5 * std::cos(M_PI * std::log(f / (lo / flank)) / std::log(flank));
         else if (f > hi && f < hi * flank)
             gain = 0.5 + 0.5 * std::cos(M_PI * std::log(f / hi) / std::log(flank));
-        spectrum.get()[k][0] *= gain;
-        spectrum.get()[k][1] *= gain;
+        spectrum[k][0] *= gain;
+        spectrum[k][1] *= gain;
     }
-    fftw_execute(backward);
-    fftw_destroy_plan(forward);
-    fftw_destroy_plan(backward);
+    backward.execute();
 
     // Schroeder integral from the strongest sample on; the inverse
     // transform's scale cancels in the ratio.
-    const double* band = time.get();
+    const double* band = time.data();
     const size_t n = signal.size();
     size_t start = 0;
     for (size_t i = 1; i < n; ++i)

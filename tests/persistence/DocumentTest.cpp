@@ -189,8 +189,9 @@ TEST(Mero3KDoc, AFailedLoadChangesNothingAndSaysWhere)
         EXPECT_EQ(doc.lastError().line, c.line);
         EXPECT_FALSE(doc.lastError().reason.isEmpty());
         EXPECT_TRUE(doc.lastError().text().contains(path(dir, c.file)));
-        if (c.why)
+        if (c.why) {
             EXPECT_TRUE(doc.lastError().reason.contains(QLatin1String(c.why))) << doc.lastError().text().toStdString();
+        }
         if (c.line > 0) {
             EXPECT_GT(doc.lastError().column, 0);
             EXPECT_TRUE(doc.lastError().text().contains(QStringLiteral("line %1").arg(c.line)));

@@ -73,13 +73,11 @@ void compareEdited(const SimulationModel& actual, const SimulationModel& expecte
     QCOMPARE(serialised(actual), serialised(expected));
 }
 
-/// Types `text` into the Value cell of `row` as a user would and commits it.
-void typeIntoCell(PhysicsDialog& dialog, int row, const QString& text)
+/// Types `text` into a cell of `table` as a user would and commits it.
+void typeIntoItem(QTableWidget* table, int row, int column, const QString& text)
 {
-    QTableWidget* table = dialog.tableParameters_2;
-    QTableWidgetItem* item = table->item(row, 1);
-    QVERIFY(item->flags() & Qt::ItemIsEditable);
-    dialog.tabWidget4->setCurrentWidget(dialog.tab_2);
+    QTableWidgetItem* item = table->item(row, column);
+    QVERIFY(item && (item->flags() & Qt::ItemIsEditable));
     table->setCurrentItem(item);
     table->editItem(item);
     // Editors closed earlier are hidden until they are deleted.
@@ -94,6 +92,13 @@ void typeIntoCell(PhysicsDialog& dialog, int row, const QString& text)
     // The delegate commits the text and closes the editor in a queued call.
     QCoreApplication::processEvents();
     QVERIFY(!editor->isVisible());
+}
+
+/// Types `text` into the Value cell of `row` as a user would and commits it.
+void typeIntoCell(PhysicsDialog& dialog, int row, const QString& text)
+{
+    dialog.tabWidget4->setCurrentWidget(dialog.tab_2);
+    typeIntoItem(dialog.tableParameters_2, row, 1, text);
 }
 
 QString cell(const PhysicsDialog& dialog, int row, int column)
@@ -1096,20 +1101,7 @@ QTEST_MAIN(PhysicsDialogTest)
 /// Types into a cell of the absorption table as a user would.
 static void typeAbsorption(PhysicsDialog& dialog, int row, int column, const QString& text)
 {
-    QTableWidget* table = dialog.absorptionPanel->tableAbsorption;
-    QTableWidgetItem* item = table->item(row, column);
-    QVERIFY(item && (item->flags() & Qt::ItemIsEditable));
-    table->setCurrentItem(item);
-    table->editItem(item);
-    QLineEdit* editor = nullptr;
-    for (QLineEdit* e : table->viewport()->findChildren<QLineEdit*>())
-        if (e->isVisible())
-            editor = e;
-    QVERIFY(editor);
-    editor->selectAll();
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();
+    typeIntoItem(dialog.absorptionPanel->tableAbsorption, row, column, text);
 }
 
 void PhysicsDialogTest::absorptionPageFollowsTheWallModel()

@@ -7,12 +7,41 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// Editors that tell the panel every keystroke, so the prediction follows
+// the typing and not only the committed value.
+class LiveEntryDelegate : public QStyledItemDelegate {
+public:
+    explicit LiveEntryDelegate(AbsorptionPanel* panel) : QStyledItemDelegate(panel), panel_(panel) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            AbsorptionPanel* panel = panel_;
+            const int row = index.row();
+            const int column = index.column();
+            QObject::connect(line, &QLineEdit::textEdited, panel,
+                             [panel, row, column](const QString& text) { panel->previewEntry(row, column, text); });
+        }
+        return editor;
+    }
+
+private:
+    AbsorptionPanel* panel_;
+};
+
+} // namespace
 
 AbsorptionPanel::AbsorptionPanel(QWidget* parent) : QGroupBox(parent)
 {
@@ -24,6 +53,7 @@ AbsorptionPanel::AbsorptionPanel(QWidget* parent) : QGroupBox(parent)
     tableAbsorption->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     tableAbsorption->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tableAbsorption->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tableAbsorption->setItemDelegate(new LiveEntryDelegate(this));
     checkExact = new QCheckBox(this);
     checkExact->setObjectName(QStringLiteral("checkExact"));
     labelPrediction = new QLabel(this);
@@ -124,7 +154,16 @@ void AbsorptionPanel::showTable()
     showPrediction();
 }
 
-void AbsorptionPanel::showPrediction()
+void AbsorptionPanel::previewEntry(int row, int column, const QString& text)
+{
+    double value = 0.0;
+    if (readFiniteNumber(text, &value))
+        showPrediction(row, column, std::clamp(value, 0.0, WallAbsorption::kMaxAlpha));
+    else
+        showPrediction();
+}
+
+void AbsorptionPanel::showPrediction(int row, int column, double tentative)
 {
     SimulationModel room;
     room.shape = shape_;
@@ -133,13 +172,26 @@ void AbsorptionPanel::showPrediction()
     room.radius = radius_;
     room.wave = wave_;
     store(room);
-    const int row = tableAbsorption->rowCount() - 1;
+    int count = 0;
+    const auto shown = shownWalls(&count);
+    if (row >= 0 && row < count && column >= 0) {
+        WallAbsorption* typed[WallCount] = {&room.absorptionLeft, &room.absorptionRight, &room.absorptionTop,
+                                            &room.absorptionBottom, &room.absorptionHypotenuse, &room.absorptionRim};
+        WallAbsorption& wall = *typed[shown[static_cast<size_t>(row)]];
+        if (banded && column < WallAbsorption::kBands) {
+            wall.alpha[static_cast<size_t>(column)] = tentative;
+            wall.banded = true;
+        } else if (!banded) {
+            wall.setUniform(tentative);
+        }
+    }
+    const int predictions = tableAbsorption->rowCount() - 1;
     const QSignalBlocker blocker(tableAbsorption);
     for (int c = 0; c < tableAbsorption->columnCount(); ++c) {
         // Without bands every frequency has the same α: 500 Hz stands for all.
         const double centre = banded ? WallAbsorption::kBandCentres[static_cast<size_t>(c)] : 500.0;
         const double t60 = wallabsorption::eyringReverberationTime(room, centre);
-        if (QTableWidgetItem* item = tableAbsorption->item(row, c))
+        if (QTableWidgetItem* item = tableAbsorption->item(predictions, c))
             item->setText(std::isfinite(t60) ? tr("%1 s").arg(t60, 0, 'f', t60 < 10.0 ? 2 : 1) : tr("infinite"));
     }
     labelPrediction->setText(tr("Eyring: T60 = 6·ln10·π·S / (c·U·(−ln(1 − ᾱ)))"));

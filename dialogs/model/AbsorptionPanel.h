@@ -39,6 +39,9 @@ public:
     QStringList predictions() const;
 
     void languageChange();
+    /// The predictions while a cell is being typed into, before it is
+    /// committed: `text` as the cell's value if it is a number.
+    void previewEntry(int row, int column, const QString& text);
 
     QCheckBox* checkBands;
     QCheckBox* checkExact; // the rectangle's exact decays instead of the first order
@@ -52,7 +55,9 @@ public:
 
 private:
     void showTable();
-    void showPrediction();
+    // The predicted times for the stored values; with `column` ≥ 0, as if
+    // the cell at `row`, `column` held `tentative`.
+    void showPrediction(int row = -1, int column = -1, double tentative = 0.0);
     void cellEdited(int row, int column);
     void bandsToggled(bool on);
     std::array<Wall, 4> shownWalls(int* count) const;

@@ -191,6 +191,7 @@ private slots:
     void absorptionShowsTheFormsWalls();
     void typedAbsorptionPredictsEyring();
     void octaveBandsAreStoredPerBand();
+    void predictionFollowsTheTyping();
 };
 
 void PhysicsDialogTest::captionsAndTexts_data()
@@ -1218,6 +1219,37 @@ void PhysicsDialogTest::octaveBandsAreStoredPerBand()
     const std::array<double, 6> top{0.25, 0.25, 0.25, 0.25, 0.25, 0.6};
     QVERIFY(model.absorptionTop.alpha == top);
     QVERIFY(model.absorptionLeft.rigid());
+}
+
+void PhysicsDialogTest::predictionFollowsTheTyping()
+{
+    SimulationModel model;
+    model.wallModel = 1;
+    PhysicsDialog dialog;
+    editAndAccept(dialog, model, [&] {
+        dialog.tabWidget4->setCurrentWidget(dialog.TabPage);
+        QTableWidget* table = dialog.absorptionPanel->tableAbsorption;
+        table->setCurrentItem(table->item(0, 0));
+        table->editItem(table->item(0, 0));
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : table->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                editor = e;
+        QVERIFY(editor);
+        editor->selectAll();
+        // Only the left side absorbs while the user types: a mean of 0.075.
+        QTest::keyClicks(editor, "0.3");
+        QCOMPARE(dialog.absorptionPanel->predictions(), QStringList{"2.35 s"});
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QCOMPARE(dialog.absorptionPanel->predictions(), QStringList{"infinite"});
+        QTest::keyClicks(editor, "0.3");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(dialog.absorptionPanel->predictions(), QStringList{"2.35 s"});
+    });
+    QCOMPARE(model.absorptionLeft.alpha[0], 0.3);
 }
 
 #include "PhysicsDialogTest.moc"

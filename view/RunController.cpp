@@ -1,0 +1,149 @@
+#include "RunController.h"
+
+#include "DocumentSettings.h"
+#include "MessageBoxes.h"
+#include "Mero3KDoc.h"
+#include "SimulationModel.h"
+
+#include <QFile>
+#include <QTimerEvent>
+
+#include <algorithm>
+
+RunController::RunController(Mero3KDoc* doc, QWidget* messageParent, QObject* parent)
+    : QObject(parent), document(doc), messageParent_(messageParent)
+{
+    connect(document, &Mero3KDoc::modelReplaced, this, &RunController::replaceRunningModel);
+}
+
+RunController::~RunController()
+{
+    stopTimer();
+}
+
+RunSettings RunController::runSettings() const
+{
+    const DocumentSettings& s = document->settings;
+    RunSettings settings;
+    settings.threads = stepThreads;
+    // Wave files named relative to the document are found next to it.
+    settings.documentPath = QFile::encodeName(document->fileName).toStdString();
+    settings.resolution = s.net.resolution;
+    settings.aspectRatio = s.net.aspectratio;
+    settings.excitationBufferLength = s.general.bufflength.excitation;
+    settings.outputBufferLength = s.general.bufflength.output;
+    return settings;
+}
+
+void RunController::replaceRunningModel()
+{
+    stopTimer();
+    run.reset();
+    if (runningModel)
+        runningModel->closeOutputs();
+    runningModel = std::make_unique<SimulationModel>();
+    run = std::make_unique<SimulationRun>(*runningModel);
+}
+
+void RunController::ensureRunningModel()
+{
+    if (!runningModel)
+        replaceRunningModel();
+}
+
+RunFailure RunController::prepare()
+{
+    ensureRunningModel();
+    return run->prepare(*document->model, runSettings());
+}
+
+RunFailure RunController::rebuild()
+{
+    ensureRunningModel();
+    return run->rebuild(*document->model, runSettings());
+}
+
+void RunController::stopTimer()
+{
+    if (timerId != 0) {
+        killTimer(timerId);
+        timerId = 0;
+    }
+}
+
+int RunController::startTimer50()
+{
+    timerId = startTimer(50);
+    if (timerId == 0) {
+        showCritical(messageParent_, tr("Error !!!"), tr("Timer could not be started !"));
+        runState = Stopped;
+        return -1;
+    }
+    return 0;
+}
+
+int RunController::settingsFramesPerTick() const
+{
+    return document->settings.view.allframes ? 1 : std::max(runningModel ? runningModel->downsample : 1, 1);
+}
+
+void RunController::suspendSources()
+{
+    if (run)
+        run->suspendSources();
+}
+
+void RunController::closeOutputs()
+{
+    if (runningModel)
+        runningModel->closeOutputs();
+}
+
+void RunController::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != timerId || timerId == 0)
+        return;
+    emit aboutToStep();
+
+    // Steps go through the run in one block; the frame limit is checked
+    // against the exact sample counter the block leaves.
+    frameInTick = 0;
+    run->advance(framesPerTick);
+    frameInTick = framesPerTick;
+    if (runningModel->sampleCounter >= SimulationModel::kMaxSteps) {
+        emit longestRunReached();
+        return;
+    }
+    if (frameLimit != 0 && runningModel->sampleCounter >= frameLimit)
+        emit frameLimitReached();
+    run->synthesize();
+    emit frameReady();
+    ++imageCounter;
+    if (document->settings.view.time.display != 0)
+        updateStatusTime();
+}
+
+void RunController::updateStatusTime()
+{
+    if (!runningModel)
+        return;
+    const auto& time = document->settings.view.time;
+    QString text = tr(" --- ");
+    // Without a run there is no time to show; the last run's would mislead.
+    if (runState == Stopped) {
+        emit statusTimeChanged(text);
+        return;
+    }
+    if (time.display == 1) {
+        const double seconds = runningModel->sampleCounter * runningModel->samplePeriod;
+        switch (time.unit) {
+        case 0: text = tr(" sample %1 ").arg(runningModel->sampleCounter); break;
+        case 1: text = tr(" %1 sec. ").arg(seconds, 0, 'f', 3); break;
+        case 2: text = tr(" %1 ms ").arg(seconds * 1000.0, 0, 'f', 2); break;
+        default: break;
+        }
+    } else if (time.display == 2) {
+        text = tr(" frame %1 ").arg(imageCounter);
+    }
+    emit statusTimeChanged(text);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "SimulationRun.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class Mero3KDoc;
+class QWidget;
+class SimulationModel;
+
+/// The one owner of a window's run: the running model with its
+/// SimulationRun, the 50 ms tick, the run state, the frame limit and the
+/// status-bar time. No drawing: the view is told when a frame is ready.
+class RunController : public QObject {
+    Q_OBJECT
+
+public:
+    enum RunState { Stopped = 0, Running = 1, Paused = 2, Recording = 4 };
+
+    /// Boxes the run shows ("Timer could not be started !") are centred on
+    /// `messageParent`.
+    RunController(Mero3KDoc* document, QWidget* messageParent, QObject* parent = nullptr);
+    ~RunController() override;
+
+    Mero3KDoc* document = nullptr;
+    /// The copy of the document's model a run steps; none before the first
+    /// run or model, a fresh one whenever the document's model is replaced.
+    std::unique_ptr<SimulationModel> runningModel;
+    std::unique_ptr<SimulationRun> run;
+    int runState = Stopped;
+    int frameInTick = 0;
+    int framesPerTick = 1;
+    int frameLimit = 0;               // steps after which the window closes; 0 none
+    /// Threads that step the model in a run (0: every core).
+    int stepThreads = 1;
+    int timerId = 0;
+    int imageCounter = 0;
+    /// True once the frame limit has asked the window to close.
+    bool closingAtFrameLimit = false;
+
+    /// Builds the run (copy, mesh grid, preparation, sources, outputs).
+    RunFailure prepare();
+    /// Finishes the run's files and gives a flat field of the document's
+    /// model at its resolution, no files.
+    RunFailure rebuild();
+    /// A running model (and its run) when there is none yet.
+    void ensureRunningModel();
+    /// Starts the 50 ms timer: 0, or -1 after "Timer could not be started !".
+    int startTimer50();
+    void stopTimer();
+    /// Frames a tick steps: every frame, or the running model's downsampling.
+    int settingsFramesPerTick() const;
+    void suspendSources();
+    /// Finishes the running model's sound files (the program is ending).
+    void closeOutputs();
+    /// The status-bar time of the run state, sent as statusTimeChanged.
+    void updateStatusTime();
+
+signals:
+    /// Before a tick steps (the movie image of the last frame is taken here).
+    void aboutToStep();
+    /// The step counter reached SimulationModel::kMaxSteps; nothing more is stepped.
+    void longestRunReached();
+    /// The frame limit is reached in this tick.
+    void frameLimitReached();
+    /// The tick's frame is on the mesh grid.
+    void frameReady();
+    void statusTimeChanged(const QString& text);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    RunSettings runSettings() const;
+    // The document's model replaced the old one: the old run's files are
+    // finished and a fresh running model takes its place, so nothing of the
+    // old model survives into the next run.
+    void replaceRunningModel();
+
+    QPointer<QWidget> messageParent_;
+};

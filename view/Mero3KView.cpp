@@ -92,6 +92,13 @@ Mero3KView::Mero3KView(QWidget* parent, Mero3KDoc* doc)
     connect(runner.get(), &RunController::longestRunReached, this, &Mero3KView::stopAtLongestRun);
     connect(runner.get(), &RunController::frameLimitReached, this, &Mero3KView::closeAtFrameLimit);
     connect(runner.get(), &RunController::frameReady, this, qOverload<>(&Mero3KView::update));
+    connect(runner.get(), &RunController::stateChanged, this, qOverload<>(&Mero3KView::update));
+    connect(runner.get(), &RunController::movieEnded, this, &Mero3KView::finishMovie);
+    connect(runner.get(), &RunController::preparing, this, [this] {
+        model = document->model.get();
+        interaction_->clearShown();
+    });
+    connect(runner.get(), &RunController::prepared, this, &Mero3KView::runPrepared);
     updateStatusTime();
     computeRodOctagon();
 }

@@ -162,6 +162,9 @@ private:
     void closeAtFrameLimit();
     // The run is stopped: the document's model, drawn flat.
     void showStoppedModel();
+    // After a run was prepared: the new grid's size, colours and rods, and
+    // the reason it failed.
+    void runPrepared(bool failed, const QString& reason);
     void showRunFailure(const QString& reason);
     void zoomTo(double magnification);
     // A dialog's question stopped the run: everything is rebuilt from the

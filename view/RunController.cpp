@@ -63,6 +63,59 @@ RunFailure RunController::rebuild()
     return run->rebuild(*document->model, runSettings());
 }
 
+bool RunController::prepareRun()
+{
+    emit preparing();
+    const RunFailure failure = prepare();
+    emit prepared(bool(failure), QString::fromStdString(failure.message));
+    if (failure)
+        return false;
+    updateStatusTime();
+    return true;
+}
+
+bool RunController::play()
+{
+    stopTimer();
+    if (runState == Recording)
+        imageCounter = 0;
+    emit movieEnded();
+    runState = Running;
+    if (!prepareRun()) {
+        runState = Stopped;
+        updateStatusTime();
+        emit stateChanged();
+        return false;
+    }
+    if (startTimer50() != 0)
+        return false;
+    frameInTick = 0;
+    framesPerTick = settingsFramesPerTick();
+    imageCounter = 0;
+    emit stateChanged();
+    return true;
+}
+
+void RunController::pause()
+{
+    switch (runState) {
+    case Running:
+    case Recording:
+        stopTimer();
+        suspendSources();
+        emit movieEnded();
+        runState = Paused;
+        break;
+    case Paused:
+        if (run)
+            run->resumeSources();
+        runState = startTimer50() == 0 ? Running : Stopped;
+        break;
+    default:
+        break;
+    }
+}
+
 void RunController::stopTimer()
 {
     if (timerId != 0) {

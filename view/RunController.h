@@ -44,6 +44,15 @@ public:
 
     /// Builds the run (copy, mesh grid, preparation, sources, outputs).
     RunFailure prepare();
+    /// prepare() between preparing() and prepared(); true when the run is
+    /// prepared (and the status time says so).
+    bool prepareRun();
+    /// Play: a new run of the document's model, ticking (Running); false when
+    /// it could not be prepared (Stopped) or the timer could not be started.
+    bool play();
+    /// Pause: a running or recording run holds (Paused, wave files closed);
+    /// a paused one goes on (Running). Nothing while stopped.
+    void pause();
     /// Finishes the run's files and gives a flat field of the document's
     /// model at its resolution, no files.
     RunFailure rebuild();
@@ -65,6 +74,14 @@ signals:
     void aboutToStep();
     /// The step counter reached SimulationModel::kMaxSteps; nothing more is stepped.
     void longestRunReached();
+    /// Before a run is prepared (questions of the preparation may follow).
+    void preparing();
+    /// A run was prepared; `failed` with the reason (empty for none of its own).
+    void prepared(bool failed, const QString& reason);
+    /// The movie images taken so far are to be finished (play, pause).
+    void movieEnded();
+    /// Play changed the run: the field is to be drawn again.
+    void stateChanged();
     /// The frame limit is reached in this tick.
     void frameLimitReached();
     /// The tick's frame is on the mesh grid.

@@ -40,59 +40,26 @@ void Mero3KView::showRunFailure(const QString& reason)
 
 int Mero3KView::prepareRun()
 {
-    model = document->model.get();
-    interaction_->clearShown();
-    const RunFailure failure = runner->prepare();
+    return runner->prepareRun() ? 0 : -1;
+}
+
+void Mero3KView::runPrepared(bool failed, const QString& reason)
+{
     vertexCount = runner->runningModel->meshGrid ? runner->runningModel->meshGrid->vertexCount : 0;
     applyColourSettings();
     computeRodOctagon();
-    if (failure) {
-        showRunFailure(QString::fromStdString(failure.message));
-        return -1;
-    }
-    updateStatusTime();
-    return 0;
+    if (failed)
+        showRunFailure(reason);
 }
 
 void Mero3KView::slotPlay()
 {
-    runner->stopTimer();
-    if (runner->runState == RunController::Recording)
-        runner->imageCounter = 0;
-    finishMovie();
-    runner->runState = RunController::Running;
-    if (prepareRun() != 0) {
-        runner->runState = RunController::Stopped;
-        updateStatusTime();
-        update();
-        return;
-    }
-    if (runner->startTimer50() != 0)
-        return;
-    runner->frameInTick = 0;
-    runner->framesPerTick = runner->settingsFramesPerTick();
-    runner->imageCounter = 0;
-    update();
+    runner->play();
 }
 
 void Mero3KView::slotPause()
 {
-    switch (runner->runState) {
-    case RunController::Running:
-    case RunController::Recording:
-        runner->stopTimer();
-        runner->suspendSources();
-        finishMovie();
-        runner->runState = RunController::Paused;
-        break;
-    case RunController::Paused:
-        if (runner->run)
-            runner->run->resumeSources();
-        runner->runState = runner->startTimer50() == 0 ? RunController::Running : RunController::Stopped;
-        break;
-    default:
-        break;
-    }
+    runner->pause();
 }
 
 void Mero3KView::slotRecord()

@@ -1,6 +1,6 @@
 // The run's owner without a window: the running model it keeps across a
-// document's life, the tick, the frame limit's signal and the status-bar
-// time. Runs on the offscreen platform.
+// document's life, play and pause, the tick, the frame limit's signal and
+// the status-bar time. Runs on the offscreen platform.
 
 #include "Mero3KDoc.h"
 #include "RunController.h"
@@ -25,6 +25,9 @@ private slots:
 
     void aNewModelFinishesTheOldRunsFilesAndGivesAFreshRunningModel();
     void aFailedLoadKeepsTheRunningModel();
+    void playAndPauseFollowTheStateTable();
+    void pauseWhileStoppedDoesNothing();
+    void aRunThatCannotBePreparedStopsAndSaysWhy();
     void aTickStepsItsFramesAndSaysTheFrameIsReady();
     void theFrameLimitIsSignalledInTheTickOfTheLimit();
     void aTickOfAnotherTimerDoesNothing();
@@ -115,6 +118,58 @@ void RunControllerTest::aFailedLoadKeepsTheRunningModel()
     QCOMPARE(running->sampleCounter, counter);
     QVERIFY(runner_->run->isPrepared());
     QVERIFY(runner_->timerId != 0);
+}
+
+void RunControllerTest::playAndPauseFollowTheStateTable()
+{
+    QSignalSpy movieEnded(runner_.get(), &RunController::movieEnded);
+    QVERIFY(runner_->play());
+    QCOMPARE(runner_->runState, int(RunController::Running));
+    QVERIFY(runner_->timerId != 0);
+    QCOMPARE(runner_->imageCounter, 0);
+    QCOMPARE(movieEnded.count(), 1);
+    tick();
+    const int counter = runner_->runningModel->sampleCounter;
+    QVERIFY(counter > 0);
+
+    runner_->pause();
+    QCOMPARE(runner_->runState, int(RunController::Paused));
+    QCOMPARE(runner_->timerId, 0);
+    QCOMPARE(movieEnded.count(), 2);
+    tick();
+    QCOMPARE(runner_->runningModel->sampleCounter, counter);
+
+    runner_->pause();
+    QCOMPARE(runner_->runState, int(RunController::Running));
+    QVERIFY(runner_->timerId != 0);
+    tick();
+    QCOMPARE(runner_->runningModel->sampleCounter, 2 * counter);
+
+    // Play again starts a new run from the first frame.
+    QVERIFY(runner_->play());
+    QCOMPARE(runner_->runningModel->sampleCounter, 0);
+}
+
+void RunControllerTest::pauseWhileStoppedDoesNothing()
+{
+    runner_->pause();
+    QCOMPARE(runner_->runState, int(RunController::Stopped));
+    QCOMPARE(runner_->timerId, 0);
+}
+
+void RunControllerTest::aRunThatCannotBePreparedStopsAndSaysWhy()
+{
+    doc_->settings.net.resolution = 0;
+    QSignalSpy prepared(runner_.get(), &RunController::prepared);
+    QSignalSpy time(runner_.get(), &RunController::statusTimeChanged);
+    QVERIFY(!runner_->play());
+    QCOMPARE(runner_->runState, int(RunController::Stopped));
+    QCOMPARE(runner_->timerId, 0);
+    QCOMPARE(prepared.count(), 1);
+    QVERIFY(prepared.at(0).at(0).toBool());
+    QVERIFY(!prepared.at(0).at(1).toString().isEmpty());
+    QVERIFY(!time.isEmpty());
+    QCOMPARE(time.last().at(0).toString(), QStringLiteral(" --- "));
 }
 
 void RunControllerTest::aTickStepsItsFramesAndSaysTheFrameIsReady()

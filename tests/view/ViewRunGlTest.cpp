@@ -38,7 +38,6 @@ private slots:
 
     void playPauseAndRecordFollowTheStateTable();
     void aRunLeavesCoresForTheDrawing();
-    void pauseWhileStoppedDoesNothing();
     void recordingAsksFirstAndADeclinedQuestionKeepsTheRun();
     void framesPerTick_data();
     void framesPerTick();
@@ -134,14 +133,6 @@ void ViewRunGlTest::aRunLeavesCoresForTheDrawing()
     QVERIFY(threads >= 1);
     if (cores > 1)
         QVERIFY2(threads < cores, qPrintable(QStringLiteral("%1 threads on %2 cores").arg(threads).arg(cores)));
-}
-
-void ViewRunGlTest::pauseWhileStoppedDoesNothing()
-{
-    QCOMPARE(view()->runner->runState, int(RunController::Stopped));
-    QMetaObject::invokeMethod(view(), "slotPause");
-    QCOMPARE(view()->runner->runState, int(RunController::Stopped));
-    QCOMPARE(view()->runner->timerId, 0);
 }
 
 void ViewRunGlTest::recordingAsksFirstAndADeclinedQuestionKeepsTheRun()

@@ -214,23 +214,12 @@ void Mero3KView::slotMeshGrid()
 
 void Mero3KView::changeResolution(int resolution)
 {
-    runner->ensureRunningModel();
-    // The run is stopped whether or not the grid can be built: its files
-    // get their last block now.
-    if (runner->run->isPrepared())
-        runner->run->close();
-    // The grid is built before the old one is given up, so a layout the
-    // engine refuses keeps the old resolution and grid.
-    std::unique_ptr<MeshGrid> grid =
-        buildMeshGrid(*runner->runningModel, resolution, document->settings.net.aspectratio);
-    if (!grid) {
+    if (!runner->changeResolution(resolution)) {
         showCritical(this, tr("Error !!!"), tr("Meshgrid could not be generated !"));
         return;
     }
-    document->settings.net.resolution = resolution;
-    installMeshGrid(std::move(grid));
-    runner->runState = RunController::Stopped;
-    updateStatusTime();
+    vertexCount = runner->runningModel->meshVertexCount;
+    applyColourSettings();
     update();
 }
 

@@ -156,8 +156,6 @@ private:
     // Rebuilds the running model's mesh grid from the document; false after
     // "Meshgrid could not be generated !".
     bool rebuildMeshGrid();
-    // Hands a freshly built grid to the running model, with its colours.
-    void installMeshGrid(std::unique_ptr<MeshGrid> grid);
     // The frame limit is reached: the window is asked to close.
     void closeAtFrameLimit();
     // The run is stopped: the document's model, drawn flat.

@@ -38,9 +38,9 @@ RunSettings RunController::runSettings() const
 void RunController::replaceRunningModel()
 {
     stopTimer();
+    if (run)
+        run->close();
     run.reset();
-    if (runningModel)
-        runningModel->closeOutputs();
     runningModel = std::make_unique<SimulationModel>();
     run = std::make_unique<SimulationRun>(*runningModel);
 }
@@ -116,6 +116,17 @@ void RunController::pause()
     }
 }
 
+bool RunController::changeResolution(int resolution)
+{
+    ensureRunningModel();
+    if (!run->changeResolution(resolution, document->settings.net.aspectratio))
+        return false;
+    document->settings.net.resolution = resolution;
+    runState = Stopped;
+    updateStatusTime();
+    return true;
+}
+
 void RunController::stopTimer()
 {
     if (timerId != 0) {
@@ -146,10 +157,10 @@ void RunController::suspendSources()
         run->suspendSources();
 }
 
-void RunController::closeOutputs()
+void RunController::closeFiles()
 {
-    if (runningModel)
-        runningModel->closeOutputs();
+    if (run)
+        run->close();
 }
 
 void RunController::timerEvent(QTimerEvent* event)

@@ -56,6 +56,10 @@ public:
     /// Finishes the run's files and gives a flat field of the document's
     /// model at its resolution, no files.
     RunFailure rebuild();
+    /// Ends the run and gives the field a grid of `resolution`, which the
+    /// document then keeps (Stopped); false, with everything kept, when that
+    /// grid cannot be built.
+    bool changeResolution(int resolution);
     /// A running model (and its run) when there is none yet.
     void ensureRunningModel();
     /// Starts the 50 ms timer: 0, or -1 after "Timer could not be started !".
@@ -64,8 +68,8 @@ public:
     /// Frames a tick steps: every frame, or the running model's downsampling.
     int settingsFramesPerTick() const;
     void suspendSources();
-    /// Finishes the running model's sound files (the program is ending).
-    void closeOutputs();
+    /// Finishes the run's sound files and closes its wave files (the program is ending).
+    void closeFiles();
     /// The status-bar time of the run state, sent as statusTimeChanged.
     void updateStatusTime();
 

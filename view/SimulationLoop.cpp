@@ -144,14 +144,6 @@ bool Mero3KView::rebuildMeshGrid()
     return true;
 }
 
-void Mero3KView::installMeshGrid(std::unique_ptr<MeshGrid> grid)
-{
-    vertexCount = grid->vertexCount;
-    runner->runningModel->meshVertexCount = grid->vertexCount;
-    runner->runningModel->setMeshGrid(std::move(grid));
-    applyColourSettings();
-}
-
 void Mero3KView::slotModelReplaced()
 {
     showStoppedModel();

@@ -661,5 +661,5 @@ void Mero3KApp::slotHelpAbout()
 
 void Mero3KApp::slotSaveExit()
 {
-    view_->runner->closeOutputs();
+    view_->runner->closeFiles();
 }

@@ -55,26 +55,6 @@ void Mero3KView::stopByQuestion()
     showStoppedModel();
 }
 
-void Mero3KView::startRunAfterQuestion(int before)
-{
-    runner->runState = RunController::Running;
-    if (prepareRun() != 0) {
-        runner->runState = RunController::Stopped;
-        updateStatusTime();
-        return;
-    }
-    runner->frameInTick = 0;
-    runner->framesPerTick = runner->settingsFramesPerTick();
-    runner->imageCounter = 0;
-    // A paused run was paused for a reason: the new one waits for Pause too.
-    if (before == RunController::Paused) {
-        runner->suspendSources();
-        runner->runState = RunController::Paused;
-        updateStatusTime();
-    }
-    // A running one goes on: the end of the dialog command starts the timer.
-}
-
 void Mero3KView::slotPhysics()
 {
     runDialogCommand([this] {
@@ -104,7 +84,7 @@ void Mero3KView::slotPhysics()
                         tr("Simulation is running !\n Should a new simulation with new properties be started ?"))) {
             const int before = runner->runState;
             stopByQuestion();
-            startRunAfterQuestion(before);
+            runner->restartAfterQuestion(before);
         }
     });
 }
@@ -125,7 +105,7 @@ void Mero3KView::slotAlgorithm()
                            "different properties be started ?"))) {
             const int before = runner->runState;
             stopByQuestion();
-            startRunAfterQuestion(before);
+            runner->restartAfterQuestion(before);
         }
         const bool allFrames = document->settings.view.allframes;
         if (allFrames != oldAllFrames)
@@ -204,7 +184,7 @@ void Mero3KView::slotMeshGrid()
                 changeResolution(resolution);
                 if (before != RunController::Stopped && runner->runState == RunController::Stopped
                     && document->settings.net.resolution == resolution)
-                    startRunAfterQuestion(before);
+                    runner->restartAfterQuestion(before);
             }
         }
         applyColourSettings();

@@ -168,9 +168,6 @@ private:
     // A dialog's question stopped the run: everything is rebuilt from the
     // edited model and drawn flat.
     void stopByQuestion();
-    // After such a question: the new run with the new settings, started
-    // (`before` Running or Recording) or prepared and paused (`before` Paused).
-    void startRunAfterQuestion(int before);
     // The mesh-grid command's new resolution, once the run is stopped.
     void changeResolution(int resolution);
     void rotate(double* angle, double degrees);

@@ -96,6 +96,51 @@ bool RunController::play()
     return true;
 }
 
+void RunController::restartAfterQuestion(int before)
+{
+    runState = Running;
+    if (!prepareRun()) {
+        runState = Stopped;
+        updateStatusTime();
+        return;
+    }
+    frameInTick = 0;
+    framesPerTick = settingsFramesPerTick();
+    imageCounter = 0;
+    // A paused run was paused for a reason: the new one waits for Pause too.
+    if (before == Paused) {
+        suspendSources();
+        runState = Paused;
+        updateStatusTime();
+    }
+}
+
+bool RunController::startRecording()
+{
+    if (!prepareRun()) {
+        runState = Stopped;
+        updateStatusTime();
+        emit stateChanged();
+        return false;
+    }
+    frameInTick = 0;
+    framesPerTick = settingsFramesPerTick();
+    if (startTimer50() != 0)
+        return false;
+    runState = Recording;
+    imageCounter = 1;
+    return true;
+}
+
+void RunController::stopRecording()
+{
+    stopTimer();
+    runState = Paused;
+    imageCounter = 0;
+    suspendSources();
+    emit movieEnded();
+}
+
 void RunController::pause()
 {
     switch (runState) {

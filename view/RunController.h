@@ -50,6 +50,15 @@ public:
     /// Play: a new run of the document's model, ticking (Running); false when
     /// it could not be prepared (Stopped) or the timer could not be started.
     bool play();
+    /// A question stopped the run for new settings: a new run, Running when
+    /// `before` was Running or Recording (the timer is left to the caller),
+    /// prepared and Paused when `before` was Paused; Stopped when it cannot be prepared.
+    void restartAfterQuestion(int before);
+    /// Record: a new run whose ticks take movie images from number 1
+    /// (Recording); false when it could not be prepared or the timer not started.
+    bool startRecording();
+    /// The recording holds (Paused, wave files closed, movie images finished).
+    void stopRecording();
     /// Pause: a running or recording run holds (Paused, wave files closed);
     /// a paused one goes on (Running). Nothing while stopped.
     void pause();

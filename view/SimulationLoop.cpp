@@ -66,10 +66,7 @@ void Mero3KView::slotRecord()
 {
     runner->stopTimer();
     if (runner->runState == RunController::Recording) {
-        runner->runState = RunController::Paused;
-        runner->imageCounter = 0;
-        runner->suspendSources();
-        finishMovie();
+        runner->stopRecording();
         return;
     }
     const QString question = tr("Create set of images in the directory\n\"") + document->settings.movie.filename
@@ -79,18 +76,8 @@ void Mero3KView::slotRecord()
             runner->startTimer50();
         return;
     }
-    if (prepareRun() != 0) {
-        runner->runState = RunController::Stopped;
-        updateStatusTime();
-        update();
+    if (!runner->startRecording())
         return;
-    }
-    runner->frameInTick = 0;
-    runner->framesPerTick = runner->settingsFramesPerTick();
-    if (runner->startTimer50() != 0)
-        return;
-    runner->runState = RunController::Recording;
-    runner->imageCounter = 1;
     movieWriter_->reset();
     movieFailed_ = false;
     update();

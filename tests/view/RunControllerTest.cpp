@@ -1,6 +1,7 @@
 // The run's owner without a window: the running model it keeps across a
-// document's life, play and pause, the tick, the frame limit's signal and
-// the status-bar time. Runs on the offscreen platform.
+// document's life, play, pause and record, the restart after a question, the
+// tick, the frame limit's signal and the status-bar time. Runs on the
+// offscreen platform.
 
 #include "Mero3KDoc.h"
 #include "RunController.h"
@@ -28,6 +29,9 @@ private slots:
     void playAndPauseFollowTheStateTable();
     void pauseWhileStoppedDoesNothing();
     void aRunThatCannotBePreparedStopsAndSaysWhy();
+    void aRunRestartedAfterAQuestionKeepsItsState_data();
+    void aRunRestartedAfterAQuestionKeepsItsState();
+    void recordingNumbersItsImagesFromOneAndStopsPaused();
     void aTickStepsItsFramesAndSaysTheFrameIsReady();
     void theFrameLimitIsSignalledInTheTickOfTheLimit();
     void aTickOfAnotherTimerDoesNothing();
@@ -170,6 +174,49 @@ void RunControllerTest::aRunThatCannotBePreparedStopsAndSaysWhy()
     QVERIFY(!prepared.at(0).at(1).toString().isEmpty());
     QVERIFY(!time.isEmpty());
     QCOMPARE(time.last().at(0).toString(), QStringLiteral(" --- "));
+}
+
+void RunControllerTest::aRunRestartedAfterAQuestionKeepsItsState_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::newRow("running") << int(RunController::Running) << int(RunController::Running);
+    QTest::newRow("recording") << int(RunController::Recording) << int(RunController::Running);
+    QTest::newRow("paused") << int(RunController::Paused) << int(RunController::Paused);
+}
+
+void RunControllerTest::aRunRestartedAfterAQuestionKeepsItsState()
+{
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QVERIFY(runner_->play());
+    tick(2);
+    runner_->stopTimer();
+    runner_->runState = RunController::Stopped;
+    runner_->imageCounter = 7;
+    runner_->restartAfterQuestion(before);
+    QCOMPARE(runner_->runState, after);
+    QVERIFY(runner_->run->isPrepared());
+    QCOMPARE(runner_->runningModel->sampleCounter, 0);
+    QCOMPARE(runner_->imageCounter, 0);
+    // The caller's end of the dialog starts the timer.
+    QCOMPARE(runner_->timerId, 0);
+}
+
+void RunControllerTest::recordingNumbersItsImagesFromOneAndStopsPaused()
+{
+    QVERIFY(runner_->startRecording());
+    QCOMPARE(runner_->runState, int(RunController::Recording));
+    QCOMPARE(runner_->imageCounter, 1);
+    QVERIFY(runner_->timerId != 0);
+    tick(2);
+    QCOMPARE(runner_->imageCounter, 3);
+    QSignalSpy movieEnded(runner_.get(), &RunController::movieEnded);
+    runner_->stopRecording();
+    QCOMPARE(runner_->runState, int(RunController::Paused));
+    QCOMPARE(runner_->imageCounter, 0);
+    QCOMPARE(runner_->timerId, 0);
+    QCOMPARE(movieEnded.count(), 1);
 }
 
 void RunControllerTest::aTickStepsItsFramesAndSaysTheFrameIsReady()

@@ -35,7 +35,8 @@ public:
     int frameInTick = 0;
     int framesPerTick = 1;
     int frameLimit = 0;               // steps after which the window closes; 0 none
-    /// Threads that step the model in a run (0: every core).
+    /// Threads that step the model in a run (0: every core); the view sets
+    /// what leaves cores for its drawing.
     int stepThreads = 1;
     int timerId = 0;
     int imageCounter = 0;
@@ -91,9 +92,9 @@ signals:
     void preparing();
     /// A run was prepared; `failed` with the reason (empty for none of its own).
     void prepared(bool failed, const QString& reason);
-    /// The movie images taken so far are to be finished (play, pause).
+    /// The movie images taken so far are to be finished (play, pause, the end of a recording).
     void movieEnded();
-    /// Play changed the run: the field is to be drawn again.
+    /// Play or record made a new run (or failed to): the field is to be drawn again.
     void stateChanged();
     /// The frame limit is reached in this tick.
     void frameLimitReached();

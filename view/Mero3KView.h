@@ -153,9 +153,6 @@ private:
     // GL work outside the widget's hooks; false when there is no context yet.
     bool beginGl();
     void endGl();
-    // Rebuilds the running model's mesh grid from the document; false after
-    // "Meshgrid could not be generated !".
-    bool rebuildMeshGrid();
     // The frame limit is reached: the window is asked to close.
     void closeAtFrameLimit();
     // The run is stopped: the document's model, drawn flat.

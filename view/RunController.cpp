@@ -161,6 +161,16 @@ void RunController::pause()
     }
 }
 
+RunFailure RunController::stopAndRebuild()
+{
+    stopTimer();
+    emit movieEnded();
+    runState = Stopped;
+    ensureRunningModel();
+    updateStatusTime();
+    return rebuild();
+}
+
 bool RunController::changeResolution(int resolution)
 {
     ensureRunningModel();

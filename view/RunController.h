@@ -66,6 +66,9 @@ public:
     /// Finishes the run's files and gives a flat field of the document's
     /// model at its resolution, no files.
     RunFailure rebuild();
+    /// Ends the run (Stopped, movie finished) and rebuild()s: what a new
+    /// model or a question that stopped the run leaves.
+    RunFailure stopAndRebuild();
     /// Ends the run and gives the field a grid of `resolution`, which the
     /// document then keeps (Stopped); false, with everything kept, when that
     /// grid cannot be built.

@@ -119,18 +119,6 @@ void Mero3KView::updateStatusTime()
     runner->updateStatusTime();
 }
 
-bool Mero3KView::rebuildMeshGrid()
-{
-    interaction_->clearShown();
-    const RunFailure failure = runner->rebuild();
-    vertexCount = runner->runningModel->meshGrid ? runner->runningModel->meshGrid->vertexCount : 0;
-    if (failure) {
-        showCritical(this, tr("Error !!!"), tr("Meshgrid could not be generated !"));
-        return false;
-    }
-    return true;
-}
-
 void Mero3KView::slotModelReplaced()
 {
     showStoppedModel();
@@ -138,13 +126,12 @@ void Mero3KView::slotModelReplaced()
 
 void Mero3KView::showStoppedModel()
 {
-    runner->stopTimer();
-    finishMovie();
-    runner->runState = RunController::Stopped;
     model = document->model.get();
-    runner->ensureRunningModel();
-    updateStatusTime();
-    if (!rebuildMeshGrid()) {
+    interaction_->clearShown();
+    const RunFailure failure = runner->stopAndRebuild();
+    vertexCount = runner->runningModel->meshGrid ? runner->runningModel->meshGrid->vertexCount : 0;
+    if (failure) {
+        showCritical(this, tr("Error !!!"), tr("Meshgrid could not be generated !"));
         update();
         return;
     }

@@ -32,6 +32,7 @@ private slots:
     void aRunRestartedAfterAQuestionKeepsItsState_data();
     void aRunRestartedAfterAQuestionKeepsItsState();
     void recordingNumbersItsImagesFromOneAndStopsPaused();
+    void aStopForNewSettingsFinishesTheFilesAndLeavesAFlatField();
     void aTickStepsItsFramesAndSaysTheFrameIsReady();
     void theFrameLimitIsSignalledInTheTickOfTheLimit();
     void aTickOfAnotherTimerDoesNothing();
@@ -217,6 +218,31 @@ void RunControllerTest::recordingNumbersItsImagesFromOneAndStopsPaused()
     QCOMPARE(runner_->imageCounter, 0);
     QCOMPARE(runner_->timerId, 0);
     QCOMPARE(movieEnded.count(), 1);
+}
+
+void RunControllerTest::aStopForNewSettingsFinishesTheFilesAndLeavesAFlatField()
+{
+    QVERIFY(runner_->play());
+    tick(3);
+    const SimulationModel* running = runner_->runningModel.get();
+    QSignalSpy movieEnded(runner_.get(), &RunController::movieEnded);
+    QSignalSpy time(runner_.get(), &RunController::statusTimeChanged);
+    QVERIFY(!runner_->stopAndRebuild());
+    QCOMPARE(runner_->runState, int(RunController::Stopped));
+    QCOMPARE(runner_->timerId, 0);
+    QCOMPARE(movieEnded.count(), 1);
+    QVERIFY(!time.isEmpty());
+    QCOMPARE(time.last().at(0).toString(), QStringLiteral(" --- "));
+    // The same running model, its run over and its file complete.
+    QCOMPARE(runner_->runningModel.get(), running);
+    QVERIFY(!runner_->run->isPrepared());
+    QVERIFY(QFileInfo(outputFile()).size() > 44);
+    QVERIFY(runner_->runningModel->meshGrid);
+    QCOMPARE(runner_->runningModel->harmonicCount, 0);
+
+    doc_->settings.net.resolution = 0;
+    QCOMPARE(runner_->stopAndRebuild().stage, RunStage::MeshGrid);
+    QCOMPARE(runner_->runState, int(RunController::Stopped));
 }
 
 void RunControllerTest::aTickStepsItsFramesAndSaysTheFrameIsReady()

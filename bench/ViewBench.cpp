@@ -124,7 +124,7 @@ struct Window {
     // temporary directory; movie images go there too.
     void setUp(Form form, bool recording, int threads)
     {
-        view->stepThreads = threads;
+        view->runner->stepThreads = threads;
         doc.reset();
         doc.settings.net.resolution = resolution;
         doc.settings.movie.filename = dir.filePath(QStringLiteral("movie"));
@@ -135,7 +135,7 @@ struct Window {
         model.outputs[0].fileName = dir.filePath(QStringLiteral("out.wav")).toStdString();
         model.outputs[0].x = 3.0;
         model.outputs[0].y = 4.0;
-        doc.documentChanged(3);
+        doc.modelReplaced();
         if (recording) {
             answerQuestionsWithYes();
             QMetaObject::invokeMethod(view, "slotRecord");
@@ -167,8 +167,8 @@ struct Window {
 
     void tick()
     {
-        QTimerEvent event(view->timerId);
-        QCoreApplication::sendEvent(view, &event);
+        QTimerEvent event(view->runner->timerId);
+        QCoreApplication::sendEvent(view->runner.get(), &event);
     }
 
     // The window painted at once (the view's paintGL into its framebuffer,
@@ -193,7 +193,7 @@ struct Window {
     // Stops the run and waits for the movie writer and the sound file.
     void tearDown()
     {
-        if (view->runState == Mero3KView::Running || view->runState == Mero3KView::Recording)
+        if (view->runner->runState == RunController::Running || view->runner->runState == RunController::Recording)
             QMetaObject::invokeMethod(view, "slotPause");
         doc.reset();
         QCoreApplication::sendPostedEvents();
@@ -208,8 +208,8 @@ void viewCase(benchmark::State& state, Form form, Measure measure, int threads)
     Window& w = *window;
     const bool recording = measure == Measure::Recording;
     w.setUp(form, recording, threads < 0 ? Mero3KView::defaultStepThreads() : threads);
-    const int wanted = recording ? Mero3KView::Recording : Mero3KView::Running;
-    if (w.view->runState != wanted || w.view->timerId == 0) {
+    const int wanted = recording ? RunController::Recording : RunController::Running;
+    if (w.view->runner->runState != wanted || w.view->runner->timerId == 0) {
         state.SkipWithError("the run could not be started");
         w.tearDown();
         return;
@@ -225,7 +225,7 @@ void viewCase(benchmark::State& state, Form form, Measure measure, int threads)
     if (measure == Measure::StepSynth)
         w.view->setUpdatesEnabled(false);
     QCoreApplication::sendPostedEvents();
-    const int framesBefore = w.view->runningModel->sampleCounter;
+    const int framesBefore = w.view->runner->runningModel->sampleCounter;
     const long long paintsBefore = w.view->paints;
     double slowest = 0.0;
 
@@ -256,13 +256,13 @@ void viewCase(benchmark::State& state, Form form, Measure measure, int threads)
         QCoreApplication::sendPostedEvents();
     }
 
-    const int frames = w.view->runningModel->sampleCounter - framesBefore;
+    const int frames = w.view->runner->runningModel->sampleCounter - framesBefore;
     state.counters["ticks_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     const double iterations = std::max(double(state.iterations()), 1.0);
     state.counters["frames_per_tick"] = double(frames) / iterations;
     state.counters["paints_per_tick"] = double(w.view->paints - paintsBefore) / iterations;
     state.counters["slowest_ms"] = slowest * 1000.0;
-    state.counters["step_threads"] = double(w.view->runningModel->threadCount());
+    state.counters["step_threads"] = double(w.view->runner->runningModel->threadCount());
     w.view->setUpdatesEnabled(true);
     if (recording) {
         // The writer finishes every queued image before the next case starts.

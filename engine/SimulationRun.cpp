@@ -134,6 +134,22 @@ RunFailure SimulationRun::rebuild(const SimulationModel& edited, const RunSettin
     return copyAndBuildGrid(edited, settings);
 }
 
+bool SimulationRun::changeResolution(int resolution, int aspectRatio)
+{
+    // The run is stopped whether or not the grid can be built: its files
+    // get their last block now.
+    if (prepared_)
+        close();
+    // The grid is built before the old one is given up, so a layout the
+    // engine refuses keeps the old resolution and grid.
+    std::unique_ptr<MeshGrid> grid = buildMeshGrid(running_, resolution, aspectRatio);
+    if (!grid)
+        return false;
+    running_.meshVertexCount = grid->vertexCount;
+    running_.setMeshGrid(std::move(grid));
+    return true;
+}
+
 RunFailure SimulationRun::prepare(const SimulationModel& edited, const RunSettings& settings)
 {
     firstNumber_ = settings.firstNumber;

@@ -77,6 +77,11 @@ public:
     /// grid only: a flat field, no harmonics, no files (a new document).
     RunFailure rebuild(const SimulationModel& edited, const RunSettings& settings);
 
+    /// Ends a prepared run (close()) and gives the running model a mesh grid
+    /// of `resolution` and `aspectRatio`, as buildMeshGrid makes it; false,
+    /// with the old grid kept, when that grid cannot be built.
+    bool changeResolution(int resolution, int aspectRatio);
+
     /// Steps exactly `frames` frames, but never the step counter past
     /// SimulationModel::kMaxSteps: every frame takes one nextSample() from
     /// each excitation in use, in order, and blocks of kBlockFrames frames go

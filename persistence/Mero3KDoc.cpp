@@ -74,7 +74,6 @@ Mero3KDoc::Mero3KDoc() : fileName(tr("NoName.m3k"))
 {
     // Constructed green; every reset, the first one included, turns it blue.
     settings.net.color.value = 0x00FF00;
-    emit documentChanged(0);
 }
 
 Mero3KDoc::~Mero3KDoc() = default;
@@ -86,11 +85,10 @@ void Mero3KDoc::reset()
     defaults.view.marker.output = settings.view.marker.output;
     settings = defaults;
     model = std::make_unique<SimulationModel>();
-    dropRunningModel();
     confirmQuit = true;
     warnings_.clear();
     setModified(false);
-    emit documentChanged(3);
+    emit modelReplaced();
 }
 
 bool Mero3KDoc::load(const QString& name)
@@ -165,13 +163,12 @@ bool Mero3KDoc::load(const QString& name)
     }
 
     settings = newSettings;
-    dropRunningModel();
     model = std::move(newModel);
     fileName = name;
     lastError_ = {};
     warnings_ = warnings;
     setModified(false);
-    emit documentChanged(3);
+    emit modelReplaced();
     return true;
 }
 
@@ -253,12 +250,4 @@ bool Mero3KDoc::fail(const QString& name, const QString& reason, qint64 line, qi
 {
     lastError_ = {name, reason, line, column};
     return false;
-}
-
-void Mero3KDoc::dropRunningModel()
-{
-    if (runningModel) {
-        runningModel->closeOutputs();
-        runningModel.reset();
-    }
 }

@@ -10,8 +10,8 @@
 
 class SimulationModel;
 
-/// The document: the model the user edits, the copy a running simulation
-/// steps, every view and recording setting, and the file they are kept in.
+/// The document: the model the user edits, every view and recording
+/// setting, and the file they are kept in.
 class Mero3KDoc : public QObject {
     Q_OBJECT
 
@@ -27,12 +27,12 @@ public:
         QString text() const;
     };
 
-    /// Settings at their defaults, no model yet; emits documentChanged(0).
+    /// Settings at their defaults, no model yet.
     Mero3KDoc();
     ~Mero3KDoc() override;
 
     /// A new document: default settings (the output markers stay as they
-    /// are), a fresh default model, no running model; emits documentChanged(3).
+    /// are), a fresh default model; emits modelReplaced().
     void reset();
     /// Reads a document file, or an older text model when the name ends in
     /// ".mbr" in any case. True when the new model is in place; on false
@@ -76,21 +76,17 @@ public:
     QString fileName;
     DocumentSettings settings;
     std::unique_ptr<SimulationModel> model;
-    /// Created by the view, deleted by every reset and load.
-    std::unique_ptr<SimulationModel> runningModel;
     bool confirmQuit = true;
 
 signals:
-    /// 0: the document exists, without a model; 3: a new model replaced the
-    /// old one and every reference into the old one is stale.
-    void documentChanged(int what);
+    /// A new model replaced the old one (reset, load): every reference into
+    /// the old one is stale and a run of it is over.
+    void modelReplaced();
     /// The modified state changed.
     void modificationChanged(bool modified);
 
 private:
     bool fail(const QString& name, const QString& reason, qint64 line = 0, qint64 column = 0);
-    /// Finishes the running model's sound files and drops it.
-    void dropRunningModel();
 
     FileError lastError_;
     QList<DocumentWarning> warnings_;

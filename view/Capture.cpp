@@ -122,9 +122,9 @@ void Mero3KView::saveMovieImage()
     // A failed write is reported by the writer; one without a picture here.
     showCapture_ = !picture.isNull();
     if (picture.isNull())
-        slotMovieImageFailed(movieImageName(imageCounter));
+        slotMovieImageFailed(movieImageName(runner->imageCounter));
     else
-        movieWriter_->write(std::move(picture), MovieWriter::Layout::GlReadBack, movieImageName(imageCounter),
+        movieWriter_->write(std::move(picture), MovieWriter::Layout::GlReadBack, movieImageName(runner->imageCounter),
                             movie.format.toLatin1(), movie.quality);
 }
 
@@ -139,11 +139,11 @@ void Mero3KView::slotMovieImageFailed(const QString& fileName)
     if (movieFailed_)
         return;
     movieFailed_ = true;
-    if (runState == Recording) {
-        stopTimer();
-        runState = Paused;
-        imageCounter = 0;
-        suspendSources();
+    if (runner->runState == RunController::Recording) {
+        runner->stopTimer();
+        runner->runState = RunController::Paused;
+        runner->imageCounter = 0;
+        runner->suspendSources();
     }
     showCritical(this, tr("Error !!!"), tr("The movie image \"%1\" could not be written; the recording was stopped.").arg(fileName));
 }

@@ -51,28 +51,8 @@ void Mero3KView::runDialogCommand(Body body)
 
 void Mero3KView::stopByQuestion()
 {
-    runState = Stopped;
-    slotDocumentChanged(3);
-}
-
-void Mero3KView::startRunAfterQuestion(int before)
-{
-    runState = Running;
-    if (prepareRun() != 0) {
-        runState = Stopped;
-        updateStatusTime();
-        return;
-    }
-    frameInTick = 0;
-    framesPerTick = settingsFramesPerTick();
-    imageCounter = 0;
-    // A paused run was paused for a reason: the new one waits for Pause too.
-    if (before == Paused) {
-        suspendSources();
-        runState = Paused;
-        updateStatusTime();
-    }
-    // A running one goes on: the end of the dialog command starts the timer.
+    runner->runState = RunController::Stopped;
+    showStoppedModel();
 }
 
 void Mero3KView::slotPhysics()
@@ -83,11 +63,11 @@ void Mero3KView::slotPhysics()
         if (!accepted(dialog))
             return;
         dialog.store(*model);
-        if (runState == Stopped || !runningModel) {
-            slotDocumentChanged(3);
+        if (runner->runState == RunController::Stopped || !runner->runningModel) {
+            showStoppedModel();
             return;
         }
-        SimulationModel& running = *runningModel;
+        SimulationModel& running = *runner->runningModel;
         if (!model->sameWalls(running)
             && askYesNo(this, QMessageBox::Question, tr("Question ?"),
                         tr("Simulation is running !\n Should it adopt the new boundary conditions ?"))) {
@@ -102,9 +82,9 @@ void Mero3KView::slotPhysics()
         if (termsChanged
             && askYesNo(this, QMessageBox::Warning, tr("Warning !"),
                         tr("Simulation is running !\n Should a new simulation with new properties be started ?"))) {
-            const int before = runState;
+            const int before = runner->runState;
             stopByQuestion();
-            startRunAfterQuestion(before);
+            runner->restartAfterQuestion(before);
         }
     });
 }
@@ -119,22 +99,22 @@ void Mero3KView::slotAlgorithm()
         const int oldDownsample = model->downsample;
         const bool oldAllFrames = document->settings.view.allframes;
         dialog.store(*model, document->settings);
-        if (runState != Stopped
+        if (runner->runState != RunController::Stopped
             && askYesNo(this, QMessageBox::Warning, tr("Warning !"),
                         tr("Simulation is running !\n Should this simulation be stopped and a new one with "
                            "different properties be started ?"))) {
-            const int before = runState;
+            const int before = runner->runState;
             stopByQuestion();
-            startRunAfterQuestion(before);
+            runner->restartAfterQuestion(before);
         }
         const bool allFrames = document->settings.view.allframes;
         if (allFrames != oldAllFrames)
-            framesPerTick = settingsFramesPerTick();
+            runner->framesPerTick = runner->settingsFramesPerTick();
         const int downsample = model->downsample;
         if (downsample != oldDownsample && !allFrames)
-            framesPerTick = downsample;
-        if (runningModel)
-            runningModel->downsample = downsample;
+            runner->framesPerTick = downsample;
+        if (runner->runningModel)
+            runner->runningModel->downsample = downsample;
         update();
     });
 }
@@ -149,12 +129,13 @@ void Mero3KView::slotExcitations()
         dialog.store(*model);
         // Stopped, the markers follow at once; a run keeps its excitations
         // until the next start.
-        if (runState == Stopped && runningModel) {
-            const int count = std::clamp(model->excitationCount, 0,
-                                         int(std::min(model->excitations.size(), runningModel->excitations.size())));
-            runningModel->excitationCount = count;
+        if (runner->runState == RunController::Stopped && runner->runningModel) {
+            const int count = std::clamp(
+                model->excitationCount, 0,
+                int(std::min(model->excitations.size(), runner->runningModel->excitations.size())));
+            runner->runningModel->excitationCount = count;
             for (int i = 0; i < count; ++i)
-                runningModel->excitations[size_t(i)].copyFrom(model->excitations[size_t(i)]);
+                runner->runningModel->excitations[size_t(i)].copyFrom(model->excitations[size_t(i)]);
         }
         update();
     });
@@ -168,12 +149,12 @@ void Mero3KView::slotOutput()
         if (!accepted(dialog))
             return;
         dialog.store(*model);
-        if (runState == Stopped && runningModel) {
+        if (runner->runState == RunController::Stopped && runner->runningModel) {
             const int count = std::clamp(model->outputCount, 0,
-                                         int(std::min(model->outputs.size(), runningModel->outputs.size())));
-            runningModel->outputCount = count;
+                                         int(std::min(model->outputs.size(), runner->runningModel->outputs.size())));
+            runner->runningModel->outputCount = count;
             for (int i = 0; i < count; ++i)
-                runningModel->outputs[size_t(i)].copyFrom(model->outputs[size_t(i)]);
+                runner->runningModel->outputs[size_t(i)].copyFrom(model->outputs[size_t(i)]);
         }
         update();
     });
@@ -188,21 +169,22 @@ void Mero3KView::slotMeshGrid()
             return;
         dialog.store(document->settings, *model);
         double amplification = 0.0;
-        if (dialog.amplification(&amplification) && runningModel)
-            runningModel->amplification = amplification;
+        if (dialog.amplification(&amplification) && runner->runningModel)
+            runner->runningModel->amplification = amplification;
 
         const int resolution = dialog.resolution();
         if (resolution != document->settings.net.resolution) {
-            const int before = runState;
-            if (runState != Stopped
+            const int before = runner->runState;
+            if (runner->runState != RunController::Stopped
                 && askYesNo(this, QMessageBox::Warning, tr("Warning !"),
                             tr("Simulation is running !\n Should this simulation be stopped and a new one with "
                                "changed resolution be started ?")))
-                runState = Stopped;
-            if (runState == Stopped) {
+                runner->runState = RunController::Stopped;
+            if (runner->runState == RunController::Stopped) {
                 changeResolution(resolution);
-                if (before != Stopped && runState == Stopped && document->settings.net.resolution == resolution)
-                    startRunAfterQuestion(before);
+                if (before != RunController::Stopped && runner->runState == RunController::Stopped
+                    && document->settings.net.resolution == resolution)
+                    runner->restartAfterQuestion(before);
             }
         }
         applyColourSettings();
@@ -212,23 +194,12 @@ void Mero3KView::slotMeshGrid()
 
 void Mero3KView::changeResolution(int resolution)
 {
-    setRunningModelFromDocument();
-    // The run is stopped whether or not the grid can be built: its files
-    // get their last block now.
-    if (run_->isPrepared())
-        run_->close();
-    // The grid is built before the old one is given up, so a layout the
-    // engine refuses keeps the old resolution and grid.
-    std::unique_ptr<MeshGrid> grid =
-        buildMeshGrid(*runningModel, resolution, document->settings.net.aspectratio);
-    if (!grid) {
+    if (!runner->changeResolution(resolution)) {
         showCritical(this, tr("Error !!!"), tr("Meshgrid could not be generated !"));
         return;
     }
-    document->settings.net.resolution = resolution;
-    installMeshGrid(std::move(grid));
-    runState = Stopped;
-    updateStatusTime();
+    vertexCount = runner->runningModel->meshVertexCount;
+    applyColourSettings();
     update();
 }
 
@@ -292,7 +263,7 @@ void Mero3KView::slotExportMatlab()
         const auto& settings = document->settings.exportfile;
         const QString name = settings.filename;
         // Only a prepared run has a field to write.
-        if (!run_ || !run_->isPrepared() || !runningModel || !runningModel->meshGrid) {
+        if (!runner->run || !runner->run->isPrepared() || !runner->runningModel || !runner->runningModel->meshGrid) {
             showCritical(this, tr("Error !!!"),
                          tr("There is no simulated wave field to export yet.\nStart the simulation first."));
             return;
@@ -301,7 +272,7 @@ void Mero3KView::slotExportMatlab()
             && !askYesNo(this, QMessageBox::Warning, tr("Warning !"),
                          tr("File '") + name + tr("' already exists !\n Should this file be overwritten?")))
             return;
-        const std::string script = matlabScript(*runningModel, settings.comments, settings.plotting);
+        const std::string script = matlabScript(*runner->runningModel, settings.comments, settings.plotting);
         QSaveFile file(name);
         const bool written = file.open(QIODevice::WriteOnly)
                              && file.write(script.data(), qint64(script.size())) == qint64(script.size())

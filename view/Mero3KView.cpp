@@ -70,17 +70,35 @@ int Mero3KView::defaultStepThreads()
 }
 
 Mero3KView::Mero3KView(QWidget* parent, Mero3KDoc* doc)
-    : QOpenGLWidget(parent), document(doc), interaction_(std::make_unique<ViewInteraction>(this)),
-      movieWriter_(std::make_unique<MovieWriter>())
+    : QOpenGLWidget(parent), document(doc), runner(std::make_unique<RunController>(doc, this)),
+      interaction_(std::make_unique<ViewInteraction>(this)), movieWriter_(std::make_unique<MovieWriter>())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
-    connect(document, &Mero3KDoc::documentChanged, this, &Mero3KView::slotDocumentChanged);
+    runner->stepThreads = defaultStepThreads();
+    // The controller hears of a new model first (it replaces the running
+    // model), then the view draws it.
+    connect(document, &Mero3KDoc::modelReplaced, this, &Mero3KView::slotModelReplaced);
     connect(movieWriter_.get(), &MovieWriter::writeFailed, this, &Mero3KView::slotMovieImageFailed,
             Qt::QueuedConnection);
 
     labelTime = new QLabel(QStringLiteral(" --- "), this);
     labelTime->setObjectName(QStringLiteral("labelTime"));
+    connect(runner.get(), &RunController::statusTimeChanged, labelTime.data(), &QLabel::setText);
+    connect(runner.get(), &RunController::aboutToStep, this, [this] {
+        if (runner->runState == RunController::Recording && runner->imageCounter > 0)
+            saveMovieImage();
+    });
+    connect(runner.get(), &RunController::longestRunReached, this, &Mero3KView::stopAtLongestRun);
+    connect(runner.get(), &RunController::frameLimitReached, this, &Mero3KView::closeAtFrameLimit);
+    connect(runner.get(), &RunController::frameReady, this, qOverload<>(&Mero3KView::update));
+    connect(runner.get(), &RunController::stateChanged, this, qOverload<>(&Mero3KView::update));
+    connect(runner.get(), &RunController::movieEnded, this, &Mero3KView::finishMovie);
+    connect(runner.get(), &RunController::preparing, this, [this] {
+        model = document->model.get();
+        interaction_->clearShown();
+    });
+    connect(runner.get(), &RunController::prepared, this, &Mero3KView::runPrepared);
     updateStatusTime();
     computeRodOctagon();
 }
@@ -88,15 +106,16 @@ Mero3KView::Mero3KView(QWidget* parent, Mero3KDoc* doc)
 Mero3KView::~Mero3KView()
 {
     finishMovie();
-    stopTimer();
+    runner->stopTimer();
     // The GL objects belong to the context, which goes with the widget.
     if (context()) {
         makeCurrent();
         releaseGl();
         doneCurrent();
     }
-    // The document's models outlive the view; only the run object is ours.
-    run_.reset();
+    // The running model goes with its controller; its files were finished
+    // by whoever ended the run.
+    runner.reset();
     if (labelTime && labelTime->parent() == this)
         delete labelTime;
 }
@@ -178,7 +197,7 @@ void Mero3KView::paintGL()
     // While recording, the tick has drawn the scene for the movie image
     // already; drawing it again for the screen would take a second full
     // draw in every tick. The screen shows that image instead.
-    if (showCapture_ && runState == Recording && showCapturedPicture(w, h))
+    if (showCapture_ && runner->runState == RunController::Recording && showCapturedPicture(w, h))
         return;
     drawScene(w, h);
 }
@@ -217,12 +236,12 @@ void Mero3KView::drawScene(int width, int height)
     glRotated(s.view.angle.y, 0.0, -1.0, 0.0);
     glRotated(s.view.angle.z, 0.0, 0.0, -1.0);
     const double m = s.view.magnification;
-    const double a = runningModel ? runningModel->amplification : 1.0;
+    const double a = runner->runningModel ? runner->runningModel->amplification : 1.0;
     glScaled(m, -m, -m * a);
 
     setColour(s.net.color.value);
-    if (runningModel && runningModel->meshGrid) {
-        MeshGrid& grid = *runningModel->meshGrid;
+    if (runner->runningModel && runner->runningModel->meshGrid) {
+        MeshGrid& grid = *runner->runningModel->meshGrid;
         glBindTexture(GL_TEXTURE_1D, gradientTexture_);
         loadGradient(grid);
         if (s.net.display != 0)
@@ -236,12 +255,13 @@ void Mero3KView::drawScene(int width, int height)
 
 void Mero3KView::drawMarkers()
 {
-    if (!runningModel)
+    if (!runner->runningModel)
         return;
     const DocumentSettings& s = document->settings;
     const auto& marker = s.view.marker;
-    const int outputs = std::clamp(runningModel->outputCount, 0, int(runningModel->outputs.size()));
-    const int excitations = std::clamp(runningModel->excitationCount, 0, int(runningModel->excitations.size()));
+    const SimulationModel& running = *runner->runningModel;
+    const int outputs = std::clamp(running.outputCount, 0, int(running.outputs.size()));
+    const int excitations = std::clamp(running.excitationCount, 0, int(running.excitations.size()));
     if (!marker.excitation.active && !(marker.output.active && outputs > 0))
         return;
 
@@ -249,24 +269,24 @@ void Mero3KView::drawMarkers()
     glDisable(GL_TEXTURE_1D);
     // An amplification of 0 would make the rods endless; they keep their
     // plain height then.
-    const double a = runningModel->amplification;
+    const double a = running.amplification;
     const double half = a != 0.0 && std::isfinite(a) ? marker.height / a : marker.height;
     const bool aspect = s.net.aspectratio != 0;
     if (marker.excitation.active) {
         setColour(marker.excitation.color);
         for (int i = 0; i < excitations; ++i) {
-            const Excitation& e = runningModel->excitations[size_t(i)];
+            const Excitation& e = running.excitations[size_t(i)];
             if (!e.point && !e.circ)
                 continue;
-            const QPointF at = markerPosition(*runningModel, aspect, e.x, e.y, e.radius, e.phase);
+            const QPointF at = markerPosition(running, aspect, e.x, e.y, e.radius, e.phase);
             drawRod(at.x(), at.y(), half);
         }
     }
     if (marker.output.active && outputs > 0) {
         setColour(marker.output.color);
         for (int i = 0; i < outputs; ++i) {
-            const OutputPoint& o = runningModel->outputs[size_t(i)];
-            const QPointF at = markerPosition(*runningModel, aspect, o.x, o.y, o.radius, o.phase);
+            const OutputPoint& o = running.outputs[size_t(i)];
+            const QPointF at = markerPosition(running, aspect, o.x, o.y, o.radius, o.phase);
             drawRod(at.x(), at.y(), half);
         }
     }
@@ -321,11 +341,11 @@ void Mero3KView::endGl()
 
 void Mero3KView::applyColourSettings()
 {
-    if (!runningModel || !runningModel->meshGrid)
+    if (!runner->runningModel || !runner->runningModel->meshGrid)
         return;
     const auto& c = document->settings.net.color;
-    runningModel->meshGrid->computeGradient(c.value, c.gradient, c.hsv,
-                                            c.gradientdepth * runningModel->amplification);
+    runner->runningModel->meshGrid->computeGradient(c.value, c.gradient, c.hsv,
+                                            c.gradientdepth * runner->runningModel->amplification);
 }
 
 // ---- Zoom, rotation and the wheel ----
@@ -342,16 +362,16 @@ void Mero3KView::slotSmaller() { zoomTo(document->settings.view.magnification / 
 void Mero3KView::slotFitWidth()
 {
     const bool aspect = document->settings.net.aspectratio != 0;
-    const double sx = runningModel ? runningModel->sizeX : model ? model->sizeX : 1.0;
-    const double sy = runningModel ? runningModel->sizeY : model ? model->sizeY : 1.0;
+    const double sx = runner->runningModel ? runner->runningModel->sizeX : model ? model->sizeX : 1.0;
+    const double sy = runner->runningModel ? runner->runningModel->sizeY : model ? model->sizeY : 1.0;
     zoomTo(fitWidthMagnification(width(), height(), aspect, sx, sy));
 }
 
 void Mero3KView::slotFitHeight()
 {
     const bool aspect = document->settings.net.aspectratio != 0;
-    const double sx = runningModel ? runningModel->sizeX : model ? model->sizeX : 1.0;
-    const double sy = runningModel ? runningModel->sizeY : model ? model->sizeY : 1.0;
+    const double sx = runner->runningModel ? runner->runningModel->sizeX : model ? model->sizeX : 1.0;
+    const double sy = runner->runningModel ? runner->runningModel->sizeY : model ? model->sizeY : 1.0;
     zoomTo(fitHeightMagnification(aspect, sx, sy));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RunController.h"
+
 #include <QImage>
 #include <QOpenGLWidget>
 #include <QPointer>
@@ -13,20 +15,17 @@ class MeshGrid;
 class Mero3KDoc;
 class MovieWriter;
 class SimulationModel;
-class SimulationRun;
 class ViewInteraction;
 
 /// The central widget: draws the running model's mesh grid as a wire frame
-/// or a colour-graded surface with marker rods, runs the simulation on a
-/// 50 ms timer, captures pictures, exports the field and opens the view's
-/// and the model's dialogs. All in the GUI thread; only movie images are
-/// encoded and written by a worker thread.
+/// or a colour-graded surface with marker rods, drives the run (which its
+/// RunController owns), captures pictures, exports the field and opens the
+/// view's and the model's dialogs. All in the GUI thread; only movie images
+/// are encoded and written by a worker thread.
 class Mero3KView : public QOpenGLWidget {
     Q_OBJECT
 
 public:
-    enum RunState { Stopped = 0, Running = 1, Paused = 2, Recording = 4 };
-
     Mero3KView(QWidget* parent, Mero3KDoc* document);
     ~Mero3KView() override;
 
@@ -43,33 +42,21 @@ public:
 
     /// The status-bar label; the status bar owns it once it is put there.
     QPointer<QLabel> labelTime;
-    int frameInTick = 0;
-    int framesPerTick = 1;
-    int runState = Stopped;
     bool blank = false;
     int vertexCount = 0;
     double rotationStep = 5.0;        // degrees
     double zoomStep = 1.2;
-    int frameLimit = 0;               // steps after which the window closes; 0 none
-    /// Threads that step the model in a run (0: every core).
-    int stepThreads = defaultStepThreads();
     Mero3KDoc* document = nullptr;
-    SimulationModel* model = nullptr;        // the document's edited model
-    SimulationModel* runningModel = nullptr; // the document's running model
-    int timerId = 0;
+    SimulationModel* model = nullptr; // the document's edited model
+    /// The run: running model, tick, state, frame limit and status time.
+    std::unique_ptr<RunController> runner;
     double rodX[8] = {};
     double rodY[8] = {};
-    int imageCounter = 0;
     QImage pixmap;                    // the last picture renderImage() made
-
-    /// True once the frame limit has asked the window to close.
-    bool closingAtFrameLimit = false;
 
     /// Builds the run (copy, mesh grid, preparation, sources, outputs): 0, or
     /// -1 after the reason and "Meshgrid could not be generated !" were shown.
     int prepareRun();
-    /// Starts the 50 ms timer: 0, or -1 after "Timer could not be started !".
-    int startSimulationTimer();
     /// Around modal dialogs and printing: blank and hold, then go on.
     void suspendView();
     void resumeView();
@@ -107,7 +94,7 @@ public slots:
     void slotPlay();
 
 protected slots:
-    void slotDocumentChanged(int what);
+    void slotModelReplaced();
     void slotBigger();
     void slotSmaller();
     void slotFitWidth();
@@ -139,7 +126,6 @@ protected slots:
     void slotOutput();
 
 protected:
-    void timerEvent(QTimerEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void initializeGL() override;
     void resizeGL(int width, int height) override;
@@ -167,24 +153,18 @@ private:
     // GL work outside the widget's hooks; false when there is no context yet.
     bool beginGl();
     void endGl();
-    // Rebuilds the running model's mesh grid from the document; false after
-    // "Meshgrid could not be generated !".
-    bool rebuildMeshGrid();
-    // Hands a freshly built grid to the running model, with its colours.
-    void installMeshGrid(std::unique_ptr<MeshGrid> grid);
-    void stopTimer();
-    // Frames a tick steps: every frame, or the running model's downsampling.
-    int settingsFramesPerTick() const;
-    void suspendSources();
-    void setRunningModelFromDocument();
+    // The frame limit is reached: the window is asked to close.
+    void closeAtFrameLimit();
+    // The run is stopped: the document's model, drawn flat.
+    void showStoppedModel();
+    // After a run was prepared: the new grid's size, colours and rods, and
+    // the reason it failed.
+    void runPrepared(bool failed, const QString& reason);
     void showRunFailure(const QString& reason);
     void zoomTo(double magnification);
     // A dialog's question stopped the run: everything is rebuilt from the
     // edited model and drawn flat.
     void stopByQuestion();
-    // After such a question: the new run with the new settings, started
-    // (`before` Running or Recording) or prepared and paused (`before` Paused).
-    void startRunAfterQuestion(int before);
     // The mesh-grid command's new resolution, once the run is stopped.
     void changeResolution(int resolution);
     void rotate(double* angle, double degrees);
@@ -197,7 +177,6 @@ private:
     template <typename Body>
     void runDialogCommand(Body body);
 
-    std::unique_ptr<SimulationRun> run_;
     std::unique_ptr<ViewInteraction> interaction_;
     std::unique_ptr<MovieWriter> movieWriter_;
     std::unique_ptr<QOpenGLFramebufferObject> captureBuffer_;

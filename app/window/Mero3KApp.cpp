@@ -342,7 +342,7 @@ void Mero3KApp::applyCommandLine(const QStringList& arguments)
     // renderer) flood a terminal; they are there for who asks.
     if (!options.verbose)
         Diagnostics::setSink([](std::string_view) {});
-    view_->frameLimit = options.frameLimit;
+    view_->runner->frameLimit = options.frameLimit;
     for (const QString& file : options.files) {
         if (!doc_->load(file)) {
             doc_->reset();
@@ -582,7 +582,7 @@ void Mero3KApp::closeWithoutQuestion()
 void Mero3KApp::closeEvent(QCloseEvent* event)
 {
     // The frame limit of the command line ends the program without a question.
-    if (!view_->closingAtFrameLimit && !closeConfirmed_ && doc_->isModified()) {
+    if (!view_->runner->closingAtFrameLimit && !closeConfirmed_ && doc_->isModified()) {
         view_->suspendView();
         const bool go = maybeSave();
         view_->resumeView();
@@ -661,6 +661,5 @@ void Mero3KApp::slotHelpAbout()
 
 void Mero3KApp::slotSaveExit()
 {
-    if (doc_->runningModel)
-        doc_->runningModel->closeOutputs();
+    view_->runner->closeFiles();
 }

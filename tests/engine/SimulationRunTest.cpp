@@ -335,6 +335,36 @@ TEST(SimulationRun, NextRunRebuildAndCloseFinishThePreviousFiles)
     EXPECT_EQ(running.meshGrid, nullptr);
 }
 
+TEST(SimulationRun, ANewResolutionEndsTheRunAndKeepsTheOldGridWhenRefused)
+{
+    QuietEngine quiet;
+    TemporaryDirectory dir;
+    SimulationModel edited;
+    makeDrivenRoom(edited, dir);
+    edited.outputs[0].fileName = dir.file("out.wav");
+    SimulationModel running;
+    SimulationRun run(running);
+    ASSERT_FALSE(run.prepare(edited, smallGrid()));
+    run.advance(200);
+
+    const int before = running.meshVertexCount;
+    ASSERT_TRUE(run.changeResolution(6, smallGrid().aspectRatio));
+    EXPECT_FALSE(run.isPrepared());
+    EXPECT_EQ(framesIn(dir.file("out.wav")), 200) << "the run's file gets its last block";
+    ASSERT_NE(running.meshGrid, nullptr);
+    EXPECT_EQ(running.meshVertexCount, running.meshGrid->vertexCount);
+    EXPECT_EQ(running.meshVertexCount, buildMeshGrid(running, 6, smallGrid().aspectRatio)->vertexCount);
+    EXPECT_NE(running.meshVertexCount, before);
+    const MeshGrid* kept = running.meshGrid.get();
+    const int keptVertices = running.meshVertexCount;
+
+    EXPECT_FALSE(run.changeResolution(RunLimits::kMaxResolution + 1, smallGrid().aspectRatio));
+    EXPECT_EQ(running.meshGrid.get(), kept);
+    EXPECT_EQ(running.meshVertexCount, keptVertices);
+    run.advance(10);
+    EXPECT_EQ(running.sampleCounter, 200) << "an ended run does not step";
+}
+
 TEST(SimulationRun, PausedWaveFileSourceContinuesWhereItStopped)
 {
     QuietEngine quiet;

@@ -12,13 +12,13 @@
 
 namespace {
 
-/// Records every documentChanged the document emits.
+/// Counts the modelReplaced signals the document emits.
 struct Signals {
     explicit Signals(Mero3KDoc& doc)
     {
-        QObject::connect(&doc, &Mero3KDoc::documentChanged, [this](int what) { seen.push_back(what); });
+        QObject::connect(&doc, &Mero3KDoc::modelReplaced, [this] { ++replaced; });
     }
-    std::vector<int> seen;
+    int replaced = 0;
 };
 
 /// A document with settings and a model far from the defaults.
@@ -53,7 +53,6 @@ TEST(Mero3KDoc, ConstructionGivesDefaultsWithAGreenMeshAndNoModel)
     EXPECT_EQ(doc.settings, expected);
     EXPECT_EQ(doc.fileName, "NoName.m3k");
     EXPECT_EQ(doc.model, nullptr);
-    EXPECT_EQ(doc.runningModel, nullptr);
     EXPECT_TRUE(doc.confirmQuit);
 }
 
@@ -66,7 +65,6 @@ TEST(Mero3KDoc, ResetRestoresDefaultsButKeepsTheOutputMarkers)
     doc.settings.view.marker.excitation = {false, 1};
     doc.fileName = QStringLiteral("other.m3k");
     doc.confirmQuit = false;
-    doc.runningModel = std::make_unique<SimulationModel>();
 
     doc.reset();
     DocumentSettings expected;
@@ -77,9 +75,8 @@ TEST(Mero3KDoc, ResetRestoresDefaultsButKeepsTheOutputMarkers)
     ASSERT_NE(doc.model, nullptr);
     EXPECT_EQ(doc.model->shape, 1);
     EXPECT_EQ(doc.model->outputCount, 0);
-    EXPECT_EQ(doc.runningModel, nullptr);
     EXPECT_TRUE(doc.confirmQuit);
-    EXPECT_EQ(changes.seen, (std::vector<int>{3, 3}));
+    EXPECT_EQ(changes.replaced, 2);
 }
 
 TEST(Mero3KDoc, SaveThenLoadGivesTheSameDocument)
@@ -95,10 +92,8 @@ TEST(Mero3KDoc, SaveThenLoadGivesTheSameDocument)
     Mero3KDoc other;
     other.reset();
     Signals changes(other);
-    other.runningModel = std::make_unique<SimulationModel>();
     ASSERT_TRUE(other.load(path(dir, "a.m3k"))) << other.lastError().text().toStdString();
-    EXPECT_EQ(changes.seen, (std::vector<int>{3}));
-    EXPECT_EQ(other.runningModel, nullptr);
+    EXPECT_EQ(changes.replaced, 1);
     EXPECT_EQ(other.fileName, path(dir, "a.m3k"));
     EXPECT_EQ(other.settings.view.magnification, 0.333333); // six significant digits
     EXPECT_EQ(other.settings.movie.format, "");
@@ -172,9 +167,7 @@ TEST(Mero3KDoc, AFailedLoadChangesNothingAndSaysWhere)
         Mero3KDoc doc;
         makeUnusual(doc);
         doc.fileName = QStringLiteral("before.m3k");
-        doc.runningModel = std::make_unique<SimulationModel>();
         const SimulationModel* model = doc.model.get();
-        const SimulationModel* running = doc.runningModel.get();
         const DocumentSettings settings = doc.settings;
         const QByteArray bytes = documentBytes(doc.settings, *doc.model);
         Signals changes(doc);
@@ -182,10 +175,9 @@ TEST(Mero3KDoc, AFailedLoadChangesNothingAndSaysWhere)
         EXPECT_FALSE(doc.load(path(dir, c.file)));
         EXPECT_EQ(doc.settings, settings);
         EXPECT_EQ(doc.model.get(), model);
-        EXPECT_EQ(doc.runningModel.get(), running);
         EXPECT_EQ(documentBytes(doc.settings, *doc.model), bytes);
         EXPECT_EQ(doc.fileName, "before.m3k");
-        EXPECT_TRUE(changes.seen.empty());
+        EXPECT_EQ(changes.replaced, 0);
         EXPECT_EQ(doc.lastError().line, c.line);
         EXPECT_FALSE(doc.lastError().reason.isEmpty());
         EXPECT_TRUE(doc.lastError().text().contains(path(dir, c.file)));

@@ -65,10 +65,10 @@ const QString kResolutionWarning = QStringLiteral(
 const QString kMeshGridError = QStringLiteral("Error !!!|Meshgrid could not be generated !");
 
 // Run states as the data tables name them.
-constexpr int kStopped = Mero3KView::Stopped;
-constexpr int kRunning = Mero3KView::Running;
-constexpr int kPaused = Mero3KView::Paused;
-constexpr int kRecording = Mero3KView::Recording;
+constexpr int kStopped = RunController::Stopped;
+constexpr int kRunning = RunController::Running;
+constexpr int kPaused = RunController::Paused;
+constexpr int kRecording = RunController::Recording;
 
 // Whether the timer runs in `state` once a command is over.
 bool ticking(int state)
@@ -261,7 +261,7 @@ void DialogCommandsGlTest::enterState(int state)
     run_.tick(kTicks);
     if (state == kPaused)
         QMetaObject::invokeMethod(run_.view, "slotPause");
-    QCOMPARE(run_.view->runState, state);
+    QCOMPARE(run_.view->runner->runState, state);
 }
 
 bool DialogCommandsGlTest::command(const char* slot)
@@ -282,7 +282,7 @@ void DialogCommandsGlTest::expectDialog(std::function<void(Dialog&)> edit, bool 
         }
         // The frame: the view's own window-modal child, the run held, the view blank.
         if (dialog->parentWidget() != view || dialog->windowModality() != Qt::WindowModal || !view->blank
-            || view->timerId != 0)
+            || view->runner->timerId != 0)
             modalLog().append(QStringLiteral("<frame broken>"));
         if (edit)
             edit(*dialog);
@@ -303,36 +303,36 @@ void DialogCommandsGlTest::expectDialog(std::function<void(Dialog&)> edit, bool 
 
 void DialogCommandsGlTest::markGrid()
 {
-    run_.view->runningModel->meshGrid->vertices[2] = 123.0f;
+    run_.view->runner->runningModel->meshGrid->vertices[2] = 123.0f;
 }
 
 bool DialogCommandsGlTest::gridMarked() const
 {
-    const MeshGrid* grid = run_.view->runningModel->meshGrid.get();
+    const MeshGrid* grid = run_.view->runner->runningModel->meshGrid.get();
     return grid && grid->vertices[2] == 123.0f;
 }
 
 void DialogCommandsGlTest::expectANewRun(int before)
 {
-    const SimulationModel& running = *run_.view->runningModel;
+    const SimulationModel& running = *run_.view->runner->runningModel;
     const int after = before == kPaused ? kPaused : kRunning;
-    QCOMPARE(run_.view->runState, after);
-    QCOMPARE(run_.view->timerId != 0, after == kRunning);
+    QCOMPARE(run_.view->runner->runState, after);
+    QCOMPARE(run_.view->runner->timerId != 0, after == kRunning);
     QCOMPARE(running.sampleCounter, 0);
     QVERIFY(gridIsFlat());
     QCOMPARE(run_.view->vertexCount, running.meshGrid->vertexCount);
     QCOMPARE(run_.view->labelTime->text(), QStringLiteral(" 0.000 sec. "));
     if (after == kPaused)
         QMetaObject::invokeMethod(run_.view, "slotPause");
-    QCOMPARE(run_.view->runState, kRunning);
-    QVERIFY(run_.view->timerId != 0);
+    QCOMPARE(run_.view->runner->runState, kRunning);
+    QVERIFY(run_.view->runner->timerId != 0);
     run_.tick(2);
     QCOMPARE(running.sampleCounter, 2);
 }
 
 bool DialogCommandsGlTest::gridIsFlat() const
 {
-    const MeshGrid* grid = run_.view->runningModel->meshGrid.get();
+    const MeshGrid* grid = run_.view->runner->runningModel->meshGrid.get();
     if (!grid)
         return false;
     for (int i = 0; i < grid->vertexCount; ++i) {
@@ -419,10 +419,10 @@ void DialogCommandsGlTest::everyCommandKeepsOrMarksTheDocument()
     else
         QCOMPARE(run_.doc->contents(), before);
     QVERIFY(!run_.view->blank);
-    QCOMPARE(run_.view->runState, running ? kRunning : kStopped);
+    QCOMPARE(run_.view->runner->runState, running ? kRunning : kStopped);
     if (running) {
-        QVERIFY(run_.view->timerId != 0);
-        QCOMPARE(run_.view->runningModel->sampleCounter, kTicks);
+        QVERIFY(run_.view->runner->timerId != 0);
+        QCOMPARE(run_.view->runner->runningModel->sampleCounter, kTicks);
     }
 }
 
@@ -438,11 +438,11 @@ void DialogCommandsGlTest::physicsWhileStoppedRebuildsTheRunningModelAtOnce()
     QVERIFY(command("slotPhysics"));
     QCOMPARE(modalLog(), QStringList());
     QCOMPARE(run_.doc->model->sizeX, 3.0);
-    QCOMPARE(run_.view->runningModel->sizeX, 3.0);
-    QCOMPARE(run_.view->runState, kStopped);
-    QVERIFY(run_.view->runningModel->meshGrid);
-    QCOMPARE(run_.view->runningModel->meshGrid->columns, 8);
-    QCOMPARE(run_.view->runningModel->meshGrid->rows, 16);
+    QCOMPARE(run_.view->runner->runningModel->sizeX, 3.0);
+    QCOMPARE(run_.view->runner->runState, kStopped);
+    QVERIFY(run_.view->runner->runningModel->meshGrid);
+    QCOMPARE(run_.view->runner->runningModel->meshGrid->columns, 8);
+    QCOMPARE(run_.view->runner->runningModel->meshGrid->rows, 16);
     QCOMPARE(run_.view->vertexCount, 8 * 16);
     QVERIFY(gridIsFlat());
     QVERIFY(run_.doc->isModified());
@@ -456,18 +456,18 @@ void DialogCommandsGlTest::aRoomWithoutAGridLeavesEveryCommandUsable()
     answerNextMessageBox(QStringLiteral("OK"));
     QVERIFY(command("slotPhysics"));
     QCOMPARE(modalLog(), QStringList{kMeshGridError});
-    QVERIFY(!run_.view->runningModel->meshGrid);
+    QVERIFY(!run_.view->runner->runningModel->meshGrid);
     QVERIFY(!run_.view->renderScene(QSize(32, 32)).isNull());
 
     // The commands that touch the grid find none and go on.
     expectDialog<MeshgridDialog>([](MeshgridDialog& d) { d.editAmplification->setText(QStringLiteral("2")); });
     QVERIFY(command("slotMeshGrid"));
-    QCOMPARE(run_.view->runningModel->amplification, 2.0);
+    QCOMPARE(run_.view->runner->runningModel->amplification, 2.0);
     expectDialog<ColorDialog>([](ColorDialog& d) { d.sliderColourDepth->setValue(900); });
     QVERIFY(command("slotChangeColors"));
     expectDialog<ExcitationDialog>([](ExcitationDialog& d) { typeInto(d.lineEdit8, QStringLiteral("2")); });
     QVERIFY(command("slotExcitations"));
-    QCOMPARE(run_.view->runningModel->excitations[0].x, 2.0);
+    QCOMPARE(run_.view->runner->runningModel->excitations[0].x, 2.0);
     expectDialog<ExportDialog>({});
     answerNextMessageBox(QStringLiteral("OK"));
     QVERIFY(command("slotExportMatlab"));
@@ -481,9 +481,9 @@ void DialogCommandsGlTest::aRoomWithoutAGridLeavesEveryCommandUsable()
         [](PhysicsDialog& d) { d.tableParameters_2->item(4, 1)->setText(QStringLiteral("6")); });
     QVERIFY(command("slotPhysics"));
     QCOMPARE(modalLog().size(), 2);
-    QVERIFY(run_.view->runningModel->meshGrid);
+    QVERIFY(run_.view->runner->runningModel->meshGrid);
     QCOMPARE(run_.view->vertexCount, 16 * 16);
-    QCOMPARE(run_.view->runningModel->meshGrid->gradientDepth, 0.9 * 2.0);
+    QCOMPARE(run_.view->runner->runningModel->meshGrid->gradientDepth, 0.9 * 2.0);
 }
 
 void DialogCommandsGlTest::physicsDuringARun_data()
@@ -539,7 +539,7 @@ void DialogCommandsGlTest::physicsDuringARun()
     QFETCH(bool, adopted);
     QFETCH(bool, restarted);
     enterState(state);
-    const SimulationModel& running = *run_.view->runningModel;
+    const SimulationModel& running = *run_.view->runner->runningModel;
     const double wave = running.wave;
 
     expectDialog<PhysicsDialog>([changes](PhysicsDialog& d) {
@@ -575,8 +575,8 @@ void DialogCommandsGlTest::physicsDuringARun()
         expectANewRun(state);
         return;
     }
-    QCOMPARE(run_.view->runState, state);
-    QCOMPARE(run_.view->timerId != 0, ticking(state));
+    QCOMPARE(run_.view->runner->runState, state);
+    QCOMPARE(run_.view->runner->timerId != 0, ticking(state));
     QCOMPARE(running.sampleCounter, kTicks);
     QCOMPARE(running.shape, 1);
     QVERIFY(!running.damping1Active);
@@ -599,7 +599,7 @@ void DialogCommandsGlTest::physicsDuringARun()
 void DialogCommandsGlTest::absorbingWallsAreAdoptedDuringARun()
 {
     enterState(kRunning);
-    const SimulationModel& running = *run_.view->runningModel;
+    const SimulationModel& running = *run_.view->runner->runningModel;
     expectDialog<PhysicsDialog>([](PhysicsDialog& d) {
         d.radioAbsorption->click();
         for (int row = 0; row < 4; ++row)
@@ -608,7 +608,7 @@ void DialogCommandsGlTest::absorbingWallsAreAdoptedDuringARun()
     answerNextMessageBox(QStringLiteral("YES"));
     QVERIFY(command("slotPhysics"));
     QCOMPARE(modalLog(), QStringList{kBoundaryQuestion});
-    QCOMPARE(run_.view->runState, kRunning);
+    QCOMPARE(run_.view->runner->runState, kRunning);
     QCOMPARE(running.sampleCounter, kTicks);
     QCOMPARE(running.wallModel, 1);
     QCOMPARE(running.absorptionTop.alpha[0], 0.4);
@@ -640,7 +640,7 @@ void DialogCommandsGlTest::anAdoptedBoundaryIsCoupledAsAFreshPreparation()
     QFETCH(int, discretization);
     run_.doc->model->shape = shape;
     run_.doc->model->discretization = discretization;
-    run_.doc->documentChanged(3);
+    run_.doc->modelReplaced();
     enterState(kRunning);
 
     expectDialog<PhysicsDialog>([](PhysicsDialog& d) {
@@ -654,12 +654,12 @@ void DialogCommandsGlTest::anAdoptedBoundaryIsCoupledAsAFreshPreparation()
     answerNextMessageBox(QStringLiteral("YES"));
     QVERIFY(command("slotPhysics"));
     QCOMPARE(modalLog(), QStringList{kBoundaryQuestion});
-    const SimulationModel& running = *run_.view->runningModel;
+    const SimulationModel& running = *run_.view->runner->runningModel;
     QCOMPARE(running.reflectionLeft, 0.9);
     QCOMPARE(running.reflectionRight, 0.7);
     QCOMPARE(running.reflectionTop, -0.5);
     QCOMPARE(running.reflectionBottom, 0.3);
-    QCOMPARE(run_.view->runState, kRunning);
+    QCOMPARE(run_.view->runner->runState, kRunning);
     QCOMPARE(running.sampleCounter, kTicks);
 
     // The same model prepared from scratch, without the output file.
@@ -717,9 +717,9 @@ void DialogCommandsGlTest::algorithmAsksDuringARun()
     QCOMPARE(modalLog(), state == kStopped ? QStringList() : QStringList{kAlgorithmWarning});
     QCOMPARE(run_.doc->model->maxHarmonics, 150);
     QVERIFY(run_.doc->isModified());
-    const SimulationModel& running = *run_.view->runningModel;
+    const SimulationModel& running = *run_.view->runner->runningModel;
     if (state == kStopped) {
-        QCOMPARE(run_.view->runState, kStopped);
+        QCOMPARE(run_.view->runner->runState, kStopped);
         return;
     }
     if (restarted) {
@@ -730,8 +730,8 @@ void DialogCommandsGlTest::algorithmAsksDuringARun()
         expectANewRun(state);
         return;
     }
-    QCOMPARE(run_.view->runState, state);
-    QCOMPARE(run_.view->timerId != 0, ticking(state));
+    QCOMPARE(run_.view->runner->runState, state);
+    QCOMPARE(run_.view->runner->timerId != 0, ticking(state));
     QCOMPARE(running.maxHarmonics, 200);
     QCOMPARE(running.sampleCounter, kTicks);
 }
@@ -766,13 +766,13 @@ void DialogCommandsGlTest::algorithmSetsFramesPerTick()
     QFETCH(int, expected);
     run_.doc->settings.view.allframes = allFrames;
     run_.doc->model->downsample = downsample;
-    run_.doc->documentChanged(3);
+    run_.doc->modelReplaced();
     int counter = 0;
-    run_.view->framesPerTick = 7; // whatever a former run left
+    run_.view->runner->framesPerTick = 7; // whatever a former run left
     if (running) {
         run_.view->slotPlay();
         run_.tick();
-        counter = run_.view->runningModel->sampleCounter;
+        counter = run_.view->runner->runningModel->sampleCounter;
         QCOMPARE(counter, allFrames ? 1 : downsample);
     }
     expectDialog<AlgorithmDialog>([newAllFrames, newDownsample](AlgorithmDialog& d) {
@@ -783,15 +783,15 @@ void DialogCommandsGlTest::algorithmSetsFramesPerTick()
     if (running)
         answerNextMessageBox(QStringLiteral("NO"));
     QVERIFY(command("slotAlgorithm"));
-    QCOMPARE(run_.view->framesPerTick, expected);
+    QCOMPARE(run_.view->runner->framesPerTick, expected);
     QCOMPARE(run_.doc->settings.view.allframes, newAllFrames);
     QCOMPARE(run_.doc->model->downsample, newDownsample.toInt());
-    QCOMPARE(run_.view->runningModel->downsample, newDownsample.toInt());
+    QCOMPARE(run_.view->runner->runningModel->downsample, newDownsample.toInt());
     if (running) {
         // The run changes its pace from the next tick on.
-        QCOMPARE(run_.view->runState, kRunning);
+        QCOMPARE(run_.view->runner->runState, kRunning);
         run_.tick();
-        QCOMPARE(run_.view->runningModel->sampleCounter, counter + expected);
+        QCOMPARE(run_.view->runner->runningModel->sampleCounter, counter + expected);
     }
 }
 
@@ -844,11 +844,11 @@ void DialogCommandsGlTest::excitationsAndOutputs()
         QVERIFY(command("slotExcitations"));
     }
     QCOMPARE(modalLog(), QStringList());
-    QCOMPARE(run_.view->runState, state);
-    QCOMPARE(run_.view->timerId != 0, ticking(state));
+    QCOMPARE(run_.view->runner->runState, state);
+    QCOMPARE(run_.view->runner->timerId != 0, ticking(state));
 
     const SimulationModel& edited = *run_.doc->model;
-    const SimulationModel& running = *run_.view->runningModel;
+    const SimulationModel& running = *run_.view->runner->runningModel;
     const auto count = [outputs](const SimulationModel& m) { return outputs ? m.outputCount : m.excitationCount; };
     const auto x = [outputs](const SimulationModel& m) { return outputs ? m.outputs[0].x : m.excitations[0].x; };
     const auto y = [outputs](const SimulationModel& m) { return outputs ? m.outputs[0].y : m.excitations[0].y; };
@@ -872,8 +872,8 @@ void DialogCommandsGlTest::excitationsAndOutputs()
         QCOMPARE(running.sampleCounter, kTicks);
     if (state == kRunning && accept) {
         run_.view->slotPlay();
-        QCOMPARE(count(*run_.view->runningModel), 2);
-        QCOMPARE(x(*run_.view->runningModel), 2.0);
+        QCOMPARE(count(*run_.view->runner->runningModel), 2);
+        QCOMPARE(x(*run_.view->runner->runningModel), 2.0);
     }
 }
 
@@ -897,14 +897,15 @@ void DialogCommandsGlTest::amplificationActsAtOnce()
     QVERIFY(command("slotMeshGrid"));
     QCOMPARE(modalLog(), QStringList());
     QCOMPARE(run_.doc->model->amplification, 2.5);
-    QCOMPARE(run_.view->runningModel->amplification, 2.5);
+    QCOMPARE(run_.view->runner->runningModel->amplification, 2.5);
     // The colour cycle follows the height scale.
-    QCOMPARE(run_.view->runningModel->meshGrid->gradientDepth, run_.doc->settings.net.color.gradientdepth * 2.5);
+    QCOMPARE(run_.view->runner->runningModel->meshGrid->gradientDepth,
+             run_.doc->settings.net.color.gradientdepth * 2.5);
     QVERIFY(gridMarked());
-    QCOMPARE(run_.view->runState, state);
-    QCOMPARE(run_.view->timerId != 0, ticking(state));
+    QCOMPARE(run_.view->runner->runState, state);
+    QCOMPARE(run_.view->runner->timerId != 0, ticking(state));
     if (state != kStopped)
-        QCOMPARE(run_.view->runningModel->sampleCounter, kTicks);
+        QCOMPARE(run_.view->runner->runningModel->sampleCounter, kTicks);
     QVERIFY(run_.doc->isModified());
     // Even a paused field is drawn at its new height and in its new colours.
     if (state != kStopped)
@@ -938,7 +939,7 @@ void DialogCommandsGlTest::resolutionChange()
         ::answer(answer);
     QVERIFY(command("slotMeshGrid"));
     QCOMPARE(modalLog(), state == kStopped ? QStringList() : QStringList{kResolutionWarning});
-    const SimulationModel& running = *run_.view->runningModel;
+    const SimulationModel& running = *run_.view->runner->runningModel;
     if (taken) {
         QCOMPARE(run_.doc->settings.net.resolution, 12);
         QVERIFY(!gridMarked());
@@ -948,11 +949,11 @@ void DialogCommandsGlTest::resolutionChange()
         QCOMPARE(running.meshVertexCount, 24 * 24);
         QVERIFY(run_.doc->isModified());
         if (state == kStopped) {
-            QCOMPARE(run_.view->runState, kStopped);
-            QCOMPARE(run_.view->timerId, 0);
+            QCOMPARE(run_.view->runner->runState, kStopped);
+            QCOMPARE(run_.view->runner->timerId, 0);
             // The next run starts at the new resolution.
             run_.view->slotPlay();
-            QCOMPARE(run_.view->runState, kRunning);
+            QCOMPARE(run_.view->runner->runState, kRunning);
             QCOMPARE(run_.view->vertexCount, 24 * 24);
             return;
         }
@@ -965,8 +966,8 @@ void DialogCommandsGlTest::resolutionChange()
         return;
     }
     QCOMPARE(run_.doc->settings.net.resolution, 8);
-    QCOMPARE(run_.view->runState, state);
-    QCOMPARE(run_.view->timerId != 0, ticking(state));
+    QCOMPARE(run_.view->runner->runState, state);
+    QCOMPARE(run_.view->runner->timerId != 0, ticking(state));
     QVERIFY(gridMarked());
     QCOMPARE(run_.view->vertexCount, 16 * 16);
     QCOMPARE(running.sampleCounter, kTicks);
@@ -989,9 +990,9 @@ void DialogCommandsGlTest::anUnchangedResolutionNeverAsksNorRebuilds()
     QCOMPARE(run_.doc->settings.view.perspective, 12.0);
     QCOMPARE(run_.doc->settings.net.resolution, 8);
     QVERIFY(gridMarked());
-    QCOMPARE(run_.view->runState, kRunning);
-    QVERIFY(run_.view->timerId != 0);
-    QCOMPARE(run_.view->runningModel->sampleCounter, kTicks);
+    QCOMPARE(run_.view->runner->runState, kRunning);
+    QVERIFY(run_.view->runner->timerId != 0);
+    QCOMPARE(run_.view->runner->runningModel->sampleCounter, kTicks);
 }
 
 void DialogCommandsGlTest::theLargestResolution_data()
@@ -1006,7 +1007,7 @@ void DialogCommandsGlTest::theLargestResolution()
 {
     QFETCH(int, shape);
     run_.doc->model->shape = shape;
-    run_.doc->documentChanged(3);
+    run_.doc->modelReplaced();
     markGrid();
     const int vertexCount = run_.view->vertexCount;
     int maximum = 0;
@@ -1024,12 +1025,12 @@ void DialogCommandsGlTest::theLargestResolution()
         answerNextMessageBox(QStringLiteral("OK"));
     QVERIFY(command("slotMeshGrid"));
     QCOMPARE(maximum, RunLimits::kMaxResolution);
-    QCOMPARE(run_.view->runState, kStopped);
+    QCOMPARE(run_.view->runner->runState, kStopped);
     if (buildable) {
         QCOMPARE(modalLog(), QStringList());
         QCOMPARE(run_.doc->settings.net.resolution, maximum);
         QCOMPARE(run_.view->vertexCount, expectedVertices);
-        QCOMPARE(run_.view->runningModel->meshGrid->vertexCount, expectedVertices);
+        QCOMPARE(run_.view->runner->runningModel->meshGrid->vertexCount, expectedVertices);
     } else {
         QCOMPARE(modalLog(), QStringList{kMeshGridError});
         QCOMPARE(run_.doc->settings.net.resolution, 8);
@@ -1053,7 +1054,7 @@ void DialogCommandsGlTest::aResolutionTheRoomCannotTakeIsRefused()
     // A room six times as deep as wide: at resolution 2 its grid would have no column.
     run_.doc->model->sizeX = 1.0;
     run_.doc->model->sizeY = 6.0;
-    run_.doc->documentChanged(3);
+    run_.doc->modelReplaced();
     QCOMPARE(run_.view->vertexCount, 2 * 16);
     enterState(state);
     markGrid();
@@ -1068,8 +1069,8 @@ void DialogCommandsGlTest::aResolutionTheRoomCannotTakeIsRefused()
     QCOMPARE(run_.doc->settings.net.resolution, 8);
     QVERIFY(gridMarked());
     QCOMPARE(run_.view->vertexCount, 2 * 16);
-    QCOMPARE(run_.view->runState, kStopped);
-    QCOMPARE(run_.view->timerId, 0);
+    QCOMPARE(run_.view->runner->runState, kStopped);
+    QCOMPARE(run_.view->runner->timerId, 0);
     QCOMPARE(run_.doc->contents(), before);
     QVERIFY(!run_.doc->isModified());
     // A run stopped by the question finishes its file even though the grid was refused.
@@ -1087,7 +1088,7 @@ void DialogCommandsGlTest::coloursChangeAtOnceDuringARun()
     run_.doc->settings.view.background.color = 0x000000;
     run_.doc->settings.view.marker.excitation.active = false;
     run_.doc->settings.view.marker.output.active = false;
-    run_.doc->documentChanged(3);
+    run_.doc->modelReplaced();
     enterState(kRunning);
     const QImage before = run_.view->renderScene(QSize(64, 48));
     QVERIFY(!before.isNull());
@@ -1128,12 +1129,12 @@ void DialogCommandsGlTest::coloursChangeAtOnceDuringARun()
     QCOMPARE(modalLog(), QStringList());
     QCOMPARE(run_.doc->settings.view.background.color, quint32(0x004080));
     QCOMPARE(run_.doc->settings.net.color.value, quint32(0xFF0000));
-    const auto& gradient = run_.view->runningModel->meshGrid->gradientTable[0];
+    const auto& gradient = run_.view->runner->runningModel->meshGrid->gradientTable[0];
     QCOMPARE(int(gradient[0]), 255);
     QCOMPARE(int(gradient[2]), 0);
-    QCOMPARE(run_.view->runState, kRunning);
-    QVERIFY(run_.view->timerId != 0);
-    QCOMPARE(run_.view->runningModel->sampleCounter, kTicks);
+    QCOMPARE(run_.view->runner->runState, kRunning);
+    QVERIFY(run_.view->runner->timerId != 0);
+    QCOMPARE(run_.view->runner->runningModel->sampleCounter, kTicks);
     QVERIFY(run_.doc->isModified());
 
     // The same picture in the new colours.
@@ -1148,7 +1149,7 @@ void DialogCommandsGlTest::markersFollowAtOnceDuringARun()
     run_.doc->settings.net.color.gradient = 0;
     run_.doc->settings.view.angle.x = -60;
     run_.doc->settings.view.marker.height = 3.0;
-    run_.doc->documentChanged(3);
+    run_.doc->modelReplaced();
     enterState(kRunning);
     const QRgb red = qRgb(255, 0, 0);
     const int thin = countPixels(run_.view->renderScene(QSize(200, 200)), red);
@@ -1161,8 +1162,8 @@ void DialogCommandsGlTest::markersFollowAtOnceDuringARun()
         QVERIFY(std::abs(std::hypot(run_.view->rodX[i], run_.view->rodY[i]) - 1.0) < 1e-9);
     QVERIFY(std::abs(run_.view->rodX[2] - 1.0) < 1e-9);
     QVERIFY(std::abs(run_.view->rodY[0] - 1.0) < 1e-9);
-    QCOMPARE(run_.view->runState, kRunning);
-    QVERIFY(run_.view->timerId != 0);
+    QCOMPARE(run_.view->runner->runState, kRunning);
+    QVERIFY(run_.view->runner->timerId != 0);
     QVERIFY(countPixels(run_.view->renderScene(QSize(200, 200)), red) > thin);
 
     // Without rods no red is left.
@@ -1203,7 +1204,7 @@ void DialogCommandsGlTest::statusTimeLabelChangesAtOnce()
     QCOMPARE(run_.view->labelTime->text(), text);
     QCOMPARE(run_.doc->settings.view.time.display, display);
     QCOMPARE(run_.doc->settings.view.time.unit, unit);
-    QCOMPARE(run_.view->runState, kPaused);
+    QCOMPARE(run_.view->runner->runState, kPaused);
     QVERIFY(run_.doc->isModified());
 }
 
@@ -1232,8 +1233,8 @@ void DialogCommandsGlTest::movieOptionsAreStored()
     QVERIFY(!movie.resize);
     QVERIFY(movie.color.active);
     QCOMPARE(movie.color.bpp, 16);
-    QCOMPARE(run_.view->runState, kRunning);
-    QVERIFY(run_.view->timerId != 0);
+    QCOMPARE(run_.view->runner->runState, kRunning);
+    QVERIFY(run_.view->runner->timerId != 0);
     QVERIFY(run_.doc->isModified());
 }
 
@@ -1251,8 +1252,8 @@ void DialogCommandsGlTest::exportWithoutAPreparedRunWritesNothing()
     QFETCH(bool, afterAStoppedRun);
     if (afterAStoppedRun) {
         enterState(kRunning);
-        run_.doc->documentChanged(3);
-        QCOMPARE(run_.view->runState, kStopped);
+        run_.doc->modelReplaced();
+        QCOMPARE(run_.view->runner->runState, kStopped);
     }
     expectDialog<ExportDialog>([](ExportDialog& d) { d.lineEdit1->setText(QStringLiteral("field.m")); });
     answerNextMessageBox(QStringLiteral("OK"));
@@ -1286,9 +1287,9 @@ void DialogCommandsGlTest::exportWritesTheFieldOfTheRun()
     QVERIFY(command("slotExportMatlab"));
     QCOMPARE(modalLog(), QStringList());
     // The run goes on where it stood.
-    QCOMPARE(run_.view->runState, kRunning);
-    QVERIFY(run_.view->timerId != 0);
-    QCOMPARE(run_.view->runningModel->sampleCounter, kTicks);
+    QCOMPARE(run_.view->runner->runState, kRunning);
+    QVERIFY(run_.view->runner->timerId != 0);
+    QCOMPARE(run_.view->runner->runningModel->sampleCounter, kTicks);
 
     QStringList lines = fileLines(QStringLiteral("field.m"));
     QCOMPARE(lines.value(lines.size() - 1), QString()); // the last line ends with a line feed
@@ -1306,7 +1307,7 @@ void DialogCommandsGlTest::exportWritesTheFieldOfTheRun()
     QCOMPARE(lines.value(at), QStringLiteral("[x1_wf,x2_wf] = meshgrid( (0:15), (0:15));"));
     QCOMPARE(lines.value(at + 1), QStringLiteral("x1_wf = x1_wf*6/15;"));
     QCOMPARE(lines.value(at + 2), QStringLiteral("x2_wf = x2_wf*6/15;"));
-    const SimulationModel& running = *run_.view->runningModel;
+    const SimulationModel& running = *run_.view->runner->runningModel;
     bool anyValue = false;
     for (int r = 0; r < 16; ++r) {
         QString line = lines.value(at + 3 + r);
@@ -1363,13 +1364,13 @@ void DialogCommandsGlTest::anExistingFileIsOverwrittenOnlyAfterYes()
         QVERIFY(bytes.startsWith(QByteArray(72, '%') + "\n"));
     else
         QCOMPARE(bytes, QByteArray("old\n"));
-    QCOMPARE(run_.view->runState, kPaused);
+    QCOMPARE(run_.view->runner->runState, kPaused);
 }
 
 void DialogCommandsGlTest::aTriangleExportMarksTheOutsideAsNaN()
 {
     run_.doc->model->shape = 3;
-    run_.doc->documentChanged(3);
+    run_.doc->modelReplaced();
     enterState(kRunning);
     expectDialog<ExportDialog>([](ExportDialog& d) {
         d.lineEdit1->setText(QStringLiteral("triangle.m"));
@@ -1393,7 +1394,7 @@ void DialogCommandsGlTest::aTriangleExportMarksTheOutsideAsNaN()
 void DialogCommandsGlTest::aCircleExportWritesItsRings()
 {
     run_.doc->model->shape = 2;
-    run_.doc->documentChanged(3);
+    run_.doc->modelReplaced();
     enterState(kPaused);
     expectDialog<ExportDialog>([](ExportDialog& d) { d.lineEdit1->setText(QStringLiteral("circle.m")); });
     QVERIFY(command("slotExportMatlab"));
@@ -1408,7 +1409,7 @@ void DialogCommandsGlTest::aCircleExportWritesItsRings()
     const qsizetype to = text.indexOf(QStringLiteral("]'"), from);
     QVERIFY(to > from);
     const QString values = text.mid(from + 8, to - from - 8).remove(QStringLiteral("...")).simplified();
-    QCOMPARE(values.split(u' ').size(), qsizetype(run_.view->runningModel->meshGrid->vertexCount));
+    QCOMPARE(values.split(u' ').size(), qsizetype(run_.view->runner->runningModel->meshGrid->vertexCount));
     QVERIFY(!values.contains(QStringLiteral("nan"), Qt::CaseInsensitive));
 }
 
@@ -1423,8 +1424,8 @@ void DialogCommandsGlTest::anUnwritableExportFileIsReported()
     QVERIFY(modalLog().value(0).startsWith(QStringLiteral("Error !!!|")));
     QVERIFY(modalLog().value(0).contains(name));
     QVERIFY(!QFileInfo::exists(name));
-    QCOMPARE(run_.view->runState, kRunning);
-    QVERIFY(run_.view->timerId != 0);
+    QCOMPARE(run_.view->runner->runState, kRunning);
+    QVERIFY(run_.view->runner->timerId != 0);
 }
 
 QTEST_MAIN(DialogCommandsGlTest)

@@ -64,15 +64,15 @@ struct SmallRun {
         model.outputs[0].fileName = outputFile().toStdString();
         model.outputs[0].x = 3.0;
         model.outputs[0].y = 4.0;
-        doc->documentChanged(3);
+        doc->modelReplaced();
     }
 
     /// Delivers `count` ticks of the simulation timer.
     void tick(int count = 1)
     {
         for (int i = 0; i < count; ++i) {
-            QTimerEvent event(view->timerId);
-            QCoreApplication::sendEvent(view, &event);
+            QTimerEvent event(view->runner->timerId);
+            QCoreApplication::sendEvent(view->runner.get(), &event);
         }
     }
 };

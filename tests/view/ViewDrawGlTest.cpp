@@ -76,7 +76,7 @@ void ViewDrawGlTest::init()
     doc_->reset();
     doc_->settings.net.resolution = 16;
     doc_->model->maxHarmonics = 300;
-    doc_->documentChanged(3);
+    doc_->modelReplaced();
     view_->show();
     QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
 }
@@ -101,8 +101,8 @@ void ViewDrawGlTest::runSomeSteps(int ticks)
 {
     view_->slotPlay();
     for (int i = 0; i < ticks; ++i) {
-        QTimerEvent event(view_->timerId);
-        QCoreApplication::sendEvent(view_.get(), &event);
+        QTimerEvent event(view_->runner->timerId);
+        QCoreApplication::sendEvent(view_->runner.get(), &event);
     }
 }
 
@@ -129,7 +129,7 @@ void ViewDrawGlTest::projectionAndTransform()
     doc_->settings.view.perspective = perspective;
     doc_->settings.view.magnification = 2.0;
     doc_->model->amplification = 3.0;
-    doc_->documentChanged(3);
+    doc_->modelReplaced();
 
     const double ratio = double(view_->width()) / view_->height();
     QVERIFY(close(matrix(GL_PROJECTION_MATRIX),
@@ -277,7 +277,7 @@ void ViewDrawGlTest::markersAreDrawnInTheirColours()
     doc_->settings.view.angle.x = -60;
     doc_->model->excitations[0].x = 5.0;
     doc_->model->excitations[0].y = 5.0;
-    doc_->documentChanged(3);
+    doc_->modelReplaced();
     view_->grabFramebuffer();
     const QImage picture = view_->renderScene(QSize(200, 200));
     bool red = false;

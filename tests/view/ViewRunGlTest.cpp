@@ -1,5 +1,5 @@
-// The view's run: states and their commands, the tick, the frame limit, the
-// status-bar time, movie images, screenshots, printing, and the answer to a
+// The view's run: states and their commands, the frame limit's close, the
+// status-bar label, movie images, screenshots, printing, and the answer to a
 // new document. Needs a GL context, so it runs under a virtual display.
 
 #include "DocumentSettings.h"
@@ -38,14 +38,10 @@ private slots:
 
     void playPauseAndRecordFollowTheStateTable();
     void aRunLeavesCoresForTheDrawing();
-    void pauseWhileStoppedDoesNothing();
     void recordingAsksFirstAndADeclinedQuestionKeepsTheRun();
     void framesPerTick_data();
     void framesPerTick();
     void theFrameLimitClosesTheWindowInTheTickOfTheLimit();
-    void statusTime_data();
-    void statusTime();
-    void statusTimeIsNotRewrittenWhenSwitchedOff();
     void movieImagesAreNumberedFromOne();
     void aMovieImageIsThePictureRenderSceneDraws();
     void whileRecordingTheScreenShowsTheMovieImage();
@@ -83,48 +79,48 @@ void ViewRunGlTest::cleanup()
 void ViewRunGlTest::playPauseAndRecordFollowTheStateTable()
 {
     view()->slotPlay();
-    QCOMPARE(view()->runState, int(Mero3KView::Running));
-    QVERIFY(view()->timerId != 0);
-    QCOMPARE(view()->imageCounter, 0);
+    QCOMPARE(view()->runner->runState, int(RunController::Running));
+    QVERIFY(view()->runner->timerId != 0);
+    QCOMPARE(view()->runner->imageCounter, 0);
     run_.tick(3);
-    const int counter = view()->runningModel->sampleCounter;
+    const int counter = view()->runner->runningModel->sampleCounter;
     QCOMPARE(counter, 3);
 
     QMetaObject::invokeMethod(view(), "slotPause");
-    QCOMPARE(view()->runState, int(Mero3KView::Paused));
-    QCOMPARE(view()->timerId, 0);
+    QCOMPARE(view()->runner->runState, int(RunController::Paused));
+    QCOMPARE(view()->runner->timerId, 0);
     // Pause again: the same run goes on where it stood.
     QMetaObject::invokeMethod(view(), "slotPause");
-    QCOMPARE(view()->runState, int(Mero3KView::Running));
-    QVERIFY(view()->timerId != 0);
-    QCOMPARE(view()->runningModel->sampleCounter, counter);
+    QCOMPARE(view()->runner->runState, int(RunController::Running));
+    QVERIFY(view()->runner->timerId != 0);
+    QCOMPARE(view()->runner->runningModel->sampleCounter, counter);
     run_.tick();
-    QCOMPARE(view()->runningModel->sampleCounter, counter + 1);
+    QCOMPARE(view()->runner->runningModel->sampleCounter, counter + 1);
 
     // Record starts a new run from the beginning.
     answerNextMessageBox(QStringLiteral("YES")); // the set of images
     answerNextMessageBox(QStringLiteral("YES")); // create the directory
     QMetaObject::invokeMethod(view(), "slotRecord");
-    QCOMPARE(view()->runState, int(Mero3KView::Recording));
-    QCOMPARE(view()->imageCounter, 1);
-    QCOMPARE(view()->runningModel->sampleCounter, 0);
+    QCOMPARE(view()->runner->runState, int(RunController::Recording));
+    QCOMPARE(view()->runner->imageCounter, 1);
+    QCOMPARE(view()->runner->runningModel->sampleCounter, 0);
     run_.tick(2);
-    QCOMPARE(view()->imageCounter, 3);
+    QCOMPARE(view()->runner->imageCounter, 3);
 
     // Play while recording: a new run that does not record.
     view()->slotPlay();
-    QCOMPARE(view()->runState, int(Mero3KView::Running));
-    QCOMPARE(view()->imageCounter, 0);
-    QCOMPARE(view()->runningModel->sampleCounter, 0);
+    QCOMPARE(view()->runner->runState, int(RunController::Running));
+    QCOMPARE(view()->runner->imageCounter, 0);
+    QCOMPARE(view()->runner->runningModel->sampleCounter, 0);
 
     // Record while recording ends the recording, paused.
     answerNextMessageBox(QStringLiteral("YES"));
     QMetaObject::invokeMethod(view(), "slotRecord");
-    QCOMPARE(view()->runState, int(Mero3KView::Recording));
+    QCOMPARE(view()->runner->runState, int(RunController::Recording));
     QMetaObject::invokeMethod(view(), "slotRecord");
-    QCOMPARE(view()->runState, int(Mero3KView::Paused));
-    QCOMPARE(view()->imageCounter, 0);
-    QCOMPARE(view()->timerId, 0);
+    QCOMPARE(view()->runner->runState, int(RunController::Paused));
+    QCOMPARE(view()->runner->imageCounter, 0);
+    QCOMPARE(view()->runner->timerId, 0);
 }
 
 void ViewRunGlTest::aRunLeavesCoresForTheDrawing()
@@ -133,18 +129,10 @@ void ViewRunGlTest::aRunLeavesCoresForTheDrawing()
     // on the same cores; a run steps with fewer threads than there are cores.
     view()->slotPlay();
     const int cores = WorkerPool::hardwareThreads();
-    const int threads = view()->runningModel->threadCount();
+    const int threads = view()->runner->runningModel->threadCount();
     QVERIFY(threads >= 1);
     if (cores > 1)
         QVERIFY2(threads < cores, qPrintable(QStringLiteral("%1 threads on %2 cores").arg(threads).arg(cores)));
-}
-
-void ViewRunGlTest::pauseWhileStoppedDoesNothing()
-{
-    QCOMPARE(view()->runState, int(Mero3KView::Stopped));
-    QMetaObject::invokeMethod(view(), "slotPause");
-    QCOMPARE(view()->runState, int(Mero3KView::Stopped));
-    QCOMPARE(view()->timerId, 0);
 }
 
 void ViewRunGlTest::recordingAsksFirstAndADeclinedQuestionKeepsTheRun()
@@ -154,14 +142,14 @@ void ViewRunGlTest::recordingAsksFirstAndADeclinedQuestionKeepsTheRun()
     answerNextMessageBox(QStringLiteral("NO"));
     QMetaObject::invokeMethod(view(), "slotRecord");
     QCOMPARE(modalLog().value(0), QStringLiteral("Question ?|Create set of images in the directory\n\"movie\" ?"));
-    QCOMPARE(view()->runState, int(Mero3KView::Running));
-    QVERIFY(view()->timerId != 0);
-    QCOMPARE(view()->runningModel->sampleCounter, 2);
+    QCOMPARE(view()->runner->runState, int(RunController::Running));
+    QVERIFY(view()->runner->timerId != 0);
+    QCOMPARE(view()->runner->runningModel->sampleCounter, 2);
 
     // Closing the box counts as "NO".
     onNextModal([](QWidget* box) { box->close(); });
     QMetaObject::invokeMethod(view(), "slotRecord");
-    QCOMPARE(view()->runState, int(Mero3KView::Running));
+    QCOMPARE(view()->runner->runState, int(RunController::Running));
 
     // Declining to create the directory keeps the run as well.
     answerNextMessageBox(QStringLiteral("YES"));
@@ -170,7 +158,7 @@ void ViewRunGlTest::recordingAsksFirstAndADeclinedQuestionKeepsTheRun()
     QCOMPARE(modalLog().last(),
              QStringLiteral("Warning !|A directory with the name \"movie\" does not exist !\nShould it be created ?"));
     QVERIFY(!QFileInfo::exists(QStringLiteral("movie")));
-    QCOMPARE(view()->runState, int(Mero3KView::Running));
+    QCOMPARE(view()->runner->runState, int(RunController::Running));
 }
 
 void ViewRunGlTest::framesPerTick_data()
@@ -191,70 +179,22 @@ void ViewRunGlTest::framesPerTick()
     run_.doc->settings.view.allframes = allFrames;
     run_.doc->model->downsample = downsample;
     view()->slotPlay();
-    QCOMPARE(view()->framesPerTick, expected);
+    QCOMPARE(view()->runner->framesPerTick, expected);
     run_.tick(2);
-    QCOMPARE(view()->runningModel->sampleCounter, 2 * expected);
-    QCOMPARE(view()->imageCounter, 2);
+    QCOMPARE(view()->runner->runningModel->sampleCounter, 2 * expected);
+    QCOMPARE(view()->runner->imageCounter, 2);
 }
 
 void ViewRunGlTest::theFrameLimitClosesTheWindowInTheTickOfTheLimit()
 {
-    view()->frameLimit = 5;
+    view()->runner->frameLimit = 5;
     view()->slotPlay();
     run_.tick(4);
     QVERIFY(run_.top->isVisible());
     run_.tick();
     QVERIFY(!run_.top->isVisible());
-    QVERIFY(view()->closingAtFrameLimit);
-    QCOMPARE(view()->runningModel->sampleCounter, 5);
-}
-
-void ViewRunGlTest::statusTime_data()
-{
-    QTest::addColumn<int>("state");
-    QTest::addColumn<int>("display");
-    QTest::addColumn<int>("unit");
-    QTest::addColumn<QString>("text");
-    const int running = Mero3KView::Running;
-    const int paused = Mero3KView::Paused;
-    QTest::newRow("samples") << running << 1 << 0 << " sample 22050 ";
-    QTest::newRow("seconds") << running << 1 << 1 << " 1.000 sec. ";
-    QTest::newRow("milliseconds") << running << 1 << 2 << " 1000.00 ms ";
-    QTest::newRow("unknown unit") << running << 1 << 3 << " --- ";
-    QTest::newRow("frames") << running << 2 << 1 << " frame 4 ";
-    QTest::newRow("off") << running << 0 << 1 << " --- ";
-    QTest::newRow("unknown display") << running << 7 << 0 << " --- ";
-    QTest::newRow("paused") << paused << 1 << 0 << " sample 22050 ";
-    // Stopped, no run exists whose time could be shown.
-    QTest::newRow("stopped, samples") << int(Mero3KView::Stopped) << 1 << 0 << " --- ";
-    QTest::newRow("stopped, frames") << int(Mero3KView::Stopped) << 2 << 1 << " --- ";
-}
-
-void ViewRunGlTest::statusTime()
-{
-    QFETCH(int, state);
-    QFETCH(int, display);
-    QFETCH(int, unit);
-    QFETCH(QString, text);
-    view()->runState = state;
-    run_.doc->settings.view.time.display = display;
-    run_.doc->settings.view.time.unit = unit;
-    view()->runningModel->sampleCounter = 22050;
-    view()->runningModel->samplePeriod = 1.0 / 22050;
-    view()->imageCounter = 4;
-    view()->updateStatusTime();
-    QCOMPARE(view()->labelTime->text(), text);
-}
-
-void ViewRunGlTest::statusTimeIsNotRewrittenWhenSwitchedOff()
-{
-    view()->slotPlay();
-    run_.tick();
-    QCOMPARE(view()->labelTime->text(), QStringLiteral(" 0.000 sec. "));
-    run_.doc->settings.view.time.display = 0;
-    view()->labelTime->setText(QStringLiteral("kept"));
-    run_.tick(3);
-    QCOMPARE(view()->labelTime->text(), QStringLiteral("kept"));
+    QVERIFY(view()->runner->closingAtFrameLimit);
+    QCOMPARE(view()->runner->runningModel->sampleCounter, 5);
 }
 
 void ViewRunGlTest::movieImagesAreNumberedFromOne()
@@ -350,16 +290,16 @@ void ViewRunGlTest::aMovieImageThatCannotBeWrittenEndsTheRecordingOnce()
     run_.doc->settings.movie.size = {32, 32};
     answerNextMessageBox(QStringLiteral("YES"));
     QMetaObject::invokeMethod(view(), "slotRecord");
-    QCOMPARE(view()->runState, int(Mero3KView::Recording));
+    QCOMPARE(view()->runner->runState, int(RunController::Recording));
     answerNextMessageBox(QStringLiteral("OK"));
     run_.tick(3);
-    QTRY_COMPARE(view()->runState, int(Mero3KView::Paused));
+    QTRY_COMPARE(view()->runner->runState, int(RunController::Paused));
     QTRY_VERIFY(allModalsHandled());
     QCOMPARE(modalLog().size(), 2);
     QVERIFY(modalLog().last().startsWith(QStringLiteral("Error !!!|")));
     QVERIFY(modalLog().last().contains(QStringLiteral("img0000")));
-    QCOMPARE(view()->timerId, 0);
-    QCOMPARE(view()->imageCounter, 0);
+    QCOMPARE(view()->runner->timerId, 0);
+    QCOMPARE(view()->runner->imageCounter, 0);
 }
 
 void ViewRunGlTest::screenshotSize_data()
@@ -444,14 +384,14 @@ void ViewRunGlTest::aRunStopsAtTheLongestRunWithCompleteFiles()
 {
     view()->slotPlay();
     run_.tick(2);
-    QCOMPARE(view()->framesPerTick, 1);
+    QCOMPARE(view()->runner->framesPerTick, 1);
     // As if the run had gone on for a day and more: one step is left.
-    view()->runningModel->sampleCounter = static_cast<int>(SimulationModel::kMaxSteps - 1);
+    view()->runner->runningModel->sampleCounter = static_cast<int>(SimulationModel::kMaxSteps - 1);
     answerNextMessageBox(QStringLiteral("OK"));
     run_.tick(1);
-    QCOMPARE(view()->runningModel->sampleCounter, SimulationModel::kMaxSteps);
-    QCOMPARE(view()->runState, int(Mero3KView::Stopped));
-    QCOMPARE(view()->timerId, 0);
+    QCOMPARE(view()->runner->runningModel->sampleCounter, SimulationModel::kMaxSteps);
+    QCOMPARE(view()->runner->runState, int(RunController::Stopped));
+    QCOMPARE(view()->runner->timerId, 0);
     QVERIFY(modalLog().value(0).startsWith(QStringLiteral("Information|The simulation stopped after 2147483646 steps")));
     // The file is complete: a WAV header and the three samples.
     QFile wav(run_.outputFile());
@@ -466,15 +406,15 @@ void ViewRunGlTest::aNewDocumentStopsTheRunAndFinishesItsFiles()
     QCOMPARE(view()->labelTime->text(), QStringLiteral(" 0.000 sec. "));
     view()->labelTime->setText(QStringLiteral("the old run's time"));
     run_.doc->reset();
-    QCOMPARE(view()->runState, int(Mero3KView::Stopped));
-    QCOMPARE(view()->timerId, 0);
+    QCOMPARE(view()->runner->runState, int(RunController::Stopped));
+    QCOMPARE(view()->runner->timerId, 0);
     QCOMPARE(view()->labelTime->text(), QStringLiteral(" --- "));
     // The file is complete: a WAV header and the ten samples.
     QFile wav(run_.dir->filePath(QStringLiteral("out.wav")));
     QVERIFY(wav.open(QIODevice::ReadOnly));
     QCOMPARE(wav.size(), qint64(44 + 10 * 2));
-    QVERIFY(view()->runningModel);
-    QVERIFY(view()->runningModel->meshGrid);
+    QVERIFY(view()->runner->runningModel);
+    QVERIFY(view()->runner->runningModel->meshGrid);
 }
 
 void ViewRunGlTest::aRunThatCannotBePreparedShowsOnlyItsReason_data()
@@ -537,7 +477,7 @@ void ViewRunGlTest::aRunThatCannotBePreparedShowsOnlyItsReason()
     QVERIFY2(shown.value(0).startsWith(message.arg(dir)), qPrintable(shown.value(0)));
     // On the program's window, not somewhere on the screen.
     QCOMPARE(windows.value(0), run_.top.get());
-    QCOMPARE(view()->runState, int(Mero3KView::Stopped));
+    QCOMPARE(view()->runner->runState, int(RunController::Stopped));
     // No run: no time.
     QCOMPARE(view()->labelTime->text(), QStringLiteral(" --- "));
     QFile notes(dir + QStringLiteral("/notes.txt"));

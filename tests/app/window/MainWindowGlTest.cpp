@@ -224,9 +224,9 @@ void MainWindowGlTest::everyCommandIsInAMenu()
     window_->document()->model->maxHarmonics = 50;
     window_->document()->settings.net.resolution = 8;
     window_->action(QStringLiteral("play"))->trigger();
-    QCOMPARE(window_->view()->runState, int(Mero3KView::Running));
+    QCOMPARE(window_->view()->runner->runState, int(RunController::Running));
     window_->action(QStringLiteral("pause"))->trigger();
-    QCOMPARE(window_->view()->runState, int(Mero3KView::Paused));
+    QCOMPARE(window_->view()->runner->runState, int(RunController::Paused));
 }
 
 void MainWindowGlTest::toolbars()

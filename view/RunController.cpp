@@ -1,0 +1,268 @@
+#include "RunController.h"
+
+#include "DocumentSettings.h"
+#include "MessageBoxes.h"
+#include "Mero3KDoc.h"
+#include "SimulationModel.h"
+
+#include <QFile>
+#include <QTimerEvent>
+
+#include <algorithm>
+
+RunController::RunController(Mero3KDoc* doc, QWidget* messageParent, QObject* parent)
+    : QObject(parent), document(doc), messageParent_(messageParent)
+{
+    connect(document, &Mero3KDoc::modelReplaced, this, &RunController::replaceRunningModel);
+}
+
+RunController::~RunController()
+{
+    stopTimer();
+}
+
+RunSettings RunController::runSettings() const
+{
+    const DocumentSettings& s = document->settings;
+    RunSettings settings;
+    settings.threads = stepThreads;
+    // Wave files named relative to the document are found next to it.
+    settings.documentPath = QFile::encodeName(document->fileName).toStdString();
+    settings.resolution = s.net.resolution;
+    settings.aspectRatio = s.net.aspectratio;
+    settings.excitationBufferLength = s.general.bufflength.excitation;
+    settings.outputBufferLength = s.general.bufflength.output;
+    return settings;
+}
+
+void RunController::replaceRunningModel()
+{
+    stopTimer();
+    if (run)
+        run->close();
+    run.reset();
+    runningModel = std::make_unique<SimulationModel>();
+    run = std::make_unique<SimulationRun>(*runningModel);
+}
+
+void RunController::ensureRunningModel()
+{
+    if (!runningModel)
+        replaceRunningModel();
+}
+
+RunFailure RunController::prepare()
+{
+    ensureRunningModel();
+    return run->prepare(*document->model, runSettings());
+}
+
+RunFailure RunController::rebuild()
+{
+    ensureRunningModel();
+    return run->rebuild(*document->model, runSettings());
+}
+
+bool RunController::prepareRun()
+{
+    emit preparing();
+    const RunFailure failure = prepare();
+    emit prepared(bool(failure), QString::fromStdString(failure.message));
+    if (failure)
+        return false;
+    updateStatusTime();
+    return true;
+}
+
+bool RunController::play()
+{
+    stopTimer();
+    if (runState == Recording)
+        imageCounter = 0;
+    emit movieEnded();
+    runState = Running;
+    if (!prepareRun()) {
+        runState = Stopped;
+        updateStatusTime();
+        emit stateChanged();
+        return false;
+    }
+    if (startTimer50() != 0)
+        return false;
+    frameInTick = 0;
+    framesPerTick = settingsFramesPerTick();
+    imageCounter = 0;
+    emit stateChanged();
+    return true;
+}
+
+void RunController::restartAfterQuestion(int before)
+{
+    runState = Running;
+    if (!prepareRun()) {
+        runState = Stopped;
+        updateStatusTime();
+        return;
+    }
+    frameInTick = 0;
+    framesPerTick = settingsFramesPerTick();
+    imageCounter = 0;
+    // A paused run was paused for a reason: the new one waits for Pause too.
+    if (before == Paused) {
+        suspendSources();
+        runState = Paused;
+        updateStatusTime();
+    }
+}
+
+bool RunController::startRecording()
+{
+    if (!prepareRun()) {
+        runState = Stopped;
+        updateStatusTime();
+        emit stateChanged();
+        return false;
+    }
+    frameInTick = 0;
+    framesPerTick = settingsFramesPerTick();
+    if (startTimer50() != 0)
+        return false;
+    runState = Recording;
+    imageCounter = 1;
+    return true;
+}
+
+void RunController::stopRecording()
+{
+    stopTimer();
+    runState = Paused;
+    imageCounter = 0;
+    suspendSources();
+    emit movieEnded();
+}
+
+void RunController::pause()
+{
+    switch (runState) {
+    case Running:
+    case Recording:
+        stopTimer();
+        suspendSources();
+        emit movieEnded();
+        runState = Paused;
+        break;
+    case Paused:
+        if (run)
+            run->resumeSources();
+        runState = startTimer50() == 0 ? Running : Stopped;
+        break;
+    default:
+        break;
+    }
+}
+
+RunFailure RunController::stopAndRebuild()
+{
+    stopTimer();
+    emit movieEnded();
+    runState = Stopped;
+    ensureRunningModel();
+    updateStatusTime();
+    return rebuild();
+}
+
+bool RunController::changeResolution(int resolution)
+{
+    ensureRunningModel();
+    if (!run->changeResolution(resolution, document->settings.net.aspectratio))
+        return false;
+    document->settings.net.resolution = resolution;
+    runState = Stopped;
+    updateStatusTime();
+    return true;
+}
+
+void RunController::stopTimer()
+{
+    if (timerId != 0) {
+        killTimer(timerId);
+        timerId = 0;
+    }
+}
+
+int RunController::startTimer50()
+{
+    timerId = startTimer(50);
+    if (timerId == 0) {
+        showCritical(messageParent_, tr("Error !!!"), tr("Timer could not be started !"));
+        runState = Stopped;
+        return -1;
+    }
+    return 0;
+}
+
+int RunController::settingsFramesPerTick() const
+{
+    return document->settings.view.allframes ? 1 : std::max(runningModel ? runningModel->downsample : 1, 1);
+}
+
+void RunController::suspendSources()
+{
+    if (run)
+        run->suspendSources();
+}
+
+void RunController::closeFiles()
+{
+    if (run)
+        run->close();
+}
+
+void RunController::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != timerId || timerId == 0)
+        return;
+    emit aboutToStep();
+
+    // Steps go through the run in one block; the frame limit is checked
+    // against the exact sample counter the block leaves.
+    frameInTick = 0;
+    run->advance(framesPerTick);
+    frameInTick = framesPerTick;
+    if (runningModel->sampleCounter >= SimulationModel::kMaxSteps) {
+        emit longestRunReached();
+        return;
+    }
+    if (frameLimit != 0 && runningModel->sampleCounter >= frameLimit)
+        emit frameLimitReached();
+    run->synthesize();
+    emit frameReady();
+    ++imageCounter;
+    if (document->settings.view.time.display != 0)
+        updateStatusTime();
+}
+
+void RunController::updateStatusTime()
+{
+    if (!runningModel)
+        return;
+    const auto& time = document->settings.view.time;
+    QString text = tr(" --- ");
+    // Without a run there is no time to show; the last run's would mislead.
+    if (runState == Stopped) {
+        emit statusTimeChanged(text);
+        return;
+    }
+    if (time.display == 1) {
+        const double seconds = runningModel->sampleCounter * runningModel->samplePeriod;
+        switch (time.unit) {
+        case 0: text = tr(" sample %1 ").arg(runningModel->sampleCounter); break;
+        case 1: text = tr(" %1 sec. ").arg(seconds, 0, 'f', 3); break;
+        case 2: text = tr(" %1 ms ").arg(seconds * 1000.0, 0, 'f', 2); break;
+        default: break;
+        }
+    } else if (time.display == 2) {
+        text = tr(" frame %1 ").arg(imageCounter);
+    }
+    emit statusTimeChanged(text);
+}

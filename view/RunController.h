@@ -1,0 +1,119 @@
+#pragma once
+
+#include "SimulationRun.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class Mero3KDoc;
+class QWidget;
+class SimulationModel;
+
+/// The one owner of a window's run: the running model with its
+/// SimulationRun, the 50 ms tick, the run state, the frame limit and the
+/// status-bar time. No drawing: the view is told when a frame is ready.
+class RunController : public QObject {
+    Q_OBJECT
+
+public:
+    enum RunState { Stopped = 0, Running = 1, Paused = 2, Recording = 4 };
+
+    /// Boxes the run shows ("Timer could not be started !") are centred on
+    /// `messageParent`.
+    RunController(Mero3KDoc* document, QWidget* messageParent, QObject* parent = nullptr);
+    ~RunController() override;
+
+    Mero3KDoc* document = nullptr;
+    /// The copy of the document's model a run steps; none before the first
+    /// run or model, a fresh one whenever the document's model is replaced.
+    std::unique_ptr<SimulationModel> runningModel;
+    std::unique_ptr<SimulationRun> run;
+    int runState = Stopped;
+    int frameInTick = 0;
+    int framesPerTick = 1;
+    int frameLimit = 0;               // steps after which the window closes; 0 none
+    /// Threads that step the model in a run (0: every core); the view sets
+    /// what leaves cores for its drawing.
+    int stepThreads = 1;
+    int timerId = 0;
+    int imageCounter = 0;
+    /// True once the frame limit has asked the window to close.
+    bool closingAtFrameLimit = false;
+
+    /// Builds the run (copy, mesh grid, preparation, sources, outputs).
+    RunFailure prepare();
+    /// prepare() between preparing() and prepared(); true when the run is
+    /// prepared (and the status time says so).
+    bool prepareRun();
+    /// Play: a new run of the document's model, ticking (Running); false when
+    /// it could not be prepared (Stopped) or the timer could not be started.
+    bool play();
+    /// A question stopped the run for new settings: a new run, Running when
+    /// `before` was Running or Recording (the timer is left to the caller),
+    /// prepared and Paused when `before` was Paused; Stopped when it cannot be prepared.
+    void restartAfterQuestion(int before);
+    /// Record: a new run whose ticks take movie images from number 1
+    /// (Recording); false when it could not be prepared or the timer not started.
+    bool startRecording();
+    /// The recording holds (Paused, wave files closed, movie images finished).
+    void stopRecording();
+    /// Pause: a running or recording run holds (Paused, wave files closed);
+    /// a paused one goes on (Running). Nothing while stopped.
+    void pause();
+    /// Finishes the run's files and gives a flat field of the document's
+    /// model at its resolution, no files.
+    RunFailure rebuild();
+    /// Ends the run (Stopped, movie finished) and rebuild()s: what a new
+    /// model or a question that stopped the run leaves.
+    RunFailure stopAndRebuild();
+    /// Ends the run and gives the field a grid of `resolution`, which the
+    /// document then keeps (Stopped); false, with everything kept, when that
+    /// grid cannot be built.
+    bool changeResolution(int resolution);
+    /// A running model (and its run) when there is none yet.
+    void ensureRunningModel();
+    /// Starts the 50 ms timer: 0, or -1 after "Timer could not be started !".
+    int startTimer50();
+    void stopTimer();
+    /// Frames a tick steps: every frame, or the running model's downsampling.
+    int settingsFramesPerTick() const;
+    void suspendSources();
+    /// Finishes the run's sound files and closes its wave files (the program is ending).
+    void closeFiles();
+    /// The status-bar time of the run state, sent as statusTimeChanged.
+    void updateStatusTime();
+
+signals:
+    /// Before a tick steps (the movie image of the last frame is taken here).
+    void aboutToStep();
+    /// The step counter reached SimulationModel::kMaxSteps; nothing more is stepped.
+    void longestRunReached();
+    /// Before a run is prepared (questions of the preparation may follow).
+    void preparing();
+    /// A run was prepared; `failed` with the reason (empty for none of its own).
+    void prepared(bool failed, const QString& reason);
+    /// The movie images taken so far are to be finished (play, pause, the end of a recording).
+    void movieEnded();
+    /// Play or record made a new run (or failed to): the field is to be drawn again.
+    void stateChanged();
+    /// The frame limit is reached in this tick.
+    void frameLimitReached();
+    /// The tick's frame is on the mesh grid.
+    void frameReady();
+    void statusTimeChanged(const QString& text);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    RunSettings runSettings() const;
+    // The document's model replaced the old one: the old run's files are
+    // finished and a fresh running model takes its place, so nothing of the
+    // old model survives into the next run.
+    void replaceRunningModel();
+
+    QPointer<QWidget> messageParent_;
+};

@@ -384,22 +384,9 @@ void SimulationModel::updateWallDamping()
         Harmonic& h = harmonics[static_cast<size_t>(i)];
         if (h.weight == 0.0)
             continue;
-        // The same expressions as the frequencies of a new run, so that the
-        // decays equal those a run started with these walls would have.
-        double d = -1.0;
-        double s = 0.0;
-        if (rectangular) {
-            const double kx = h.n * kPi / sizeX;
-            const double ky = h.m * kPi / sizeY;
-            const double k2 = kx * kx + ky * ky;
-            const WallEffect wall = wallEffect(h, k2);
-            s = damping1 + damping3 * k2 + wall.damping;
-            d = 4.0 * wave * wall.waveK2 + 4.0 * dispersion * k2 * k2 - s * s;
-        } else if (h.m >= 0 && h.m < besselTableSize && h.n >= 0 && h.n < besselTableSize) {
-            const double k = besselZeros[h.m][h.n] / radius;
-            s = damping1 + damping3 * k * k + wallEffect(h, k * k).damping;
-            d = (dispersion * k * k + wave) * k * k * 4.0 - s * s;
-        }
+        // The same test as the frequencies of a new run, so that the decays
+        // equal those a run started with these walls would have.
+        const auto [s, d] = dampingTest(h);
         if (d >= 0.0) {
             h.omega = std::sqrt(d) / 2.0;
             h.sigma = -s / 2.0;

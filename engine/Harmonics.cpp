@@ -302,6 +302,25 @@ SimulationModel::WallEffect SimulationModel::wallEffect(const Harmonic& harmonic
     return {wallabsorption::harmonicDamping(*this, harmonic, frequency), k2};
 }
 
+SimulationModel::DampingTest SimulationModel::dampingTest(const Harmonic& h) const
+{
+    // Each form keeps its own order of operations: results are compared
+    // bit for bit with earlier runs.
+    if (shape == RoomShape::kCircle) {
+        if (h.m < 0 || h.m >= besselTableSize || h.n < 0 || h.n >= besselTableSize)
+            return {};
+        const double k = besselZeros[h.m][h.n] / radius;
+        const double s = damping1 + damping3 * k * k + wallEffect(h, k * k).damping;
+        return {s, (dispersion * k * k + wave) * k * k * 4.0 - s * s};
+    }
+    const double kx = h.n * kPi / sizeX;
+    const double ky = h.m * kPi / sizeY;
+    const double k2 = kx * kx + ky * ky;
+    const WallEffect wall = wallEffect(h, k2);
+    const double s = damping1 + damping3 * k2 + wall.damping;
+    return {s, 4.0 * wave * wall.waveK2 + 4.0 * dispersion * k2 * k2 - s * s};
+}
+
 void SimulationModel::computeRectangularFrequencies(int count, Harmonic* list)
 {
     lowestFrequency = unreached;
@@ -312,12 +331,7 @@ void SimulationModel::computeRectangularFrequencies(int count, Harmonic* list)
 
     for (int i = 0; i < count; ++i) {
         Harmonic& h = list[i];
-        const double kx = h.n * kPi / sizeX;
-        const double ky = h.m * kPi / sizeY;
-        const double k2 = kx * kx + ky * ky;
-        const WallEffect wall = wallEffect(h, k2);
-        const double s = damping1 + damping3 * k2 + wall.damping;
-        const double d = 4.0 * wave * wall.waveK2 + 4.0 * dispersion * k2 * k2 - s * s;
+        const auto [s, d] = dampingTest(h);
         if (d >= 0.0) {
             h.omega = std::sqrt(d) / 2.0;
             h.sigma = -s / 2.0;
@@ -348,9 +362,7 @@ void SimulationModel::computeCircularFrequencies(int count, Harmonic* list)
 
     for (int i = 0; i < count; ++i) {
         Harmonic& h = list[i];
-        const double k = besselZeros[h.m][h.n] / radius;
-        const double s = damping1 + damping3 * k * k + wallEffect(h, k * k).damping;
-        const double d = (dispersion * k * k + wave) * k * k * 4.0 - s * s;
+        const auto [s, d] = dampingTest(h);
         // A harmonic that does not oscillate is kept silent, as the rectangle does.
         if (!(d > 0.0)) {
             h.omega = 0.1;

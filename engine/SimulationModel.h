@@ -81,6 +81,14 @@ public:
         double waveK2 = 0.0;  // 1/m²
     };
     WallEffect wallEffect(const Harmonic& harmonic, double k2) const;
+    /// The damping term s of a harmonic (1/s) and the D of its frequency
+    /// test: D ≥ 0 oscillates with ω = √D/2 and σ = −s/2. Walls included;
+    /// a circular harmonic beyond the Bessel tables gives D < 0.
+    struct DampingTest {
+        double s = 0.0;
+        double d = -1.0;
+    };
+    DampingTest dampingTest(const Harmonic& harmonic) const;
 
     /// Wall coupling factors from the current harmonics and reflection factors;
     /// callable during a run.

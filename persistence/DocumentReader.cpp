@@ -118,6 +118,20 @@ bool selectRecord(DocumentReader& r, QStringView text, int& current, int records
     return true;
 }
 
+// A two-way code, 0 or 1: another number refuses the file there, since no
+// run could say what it means; `refusal` takes the number as %1.
+bool readSwitch(DocumentReader& r, QStringView text, int& destination, const QString& refusal)
+{
+    int code = 0;
+    if (!readInt(text, code))
+        r.unusable(text);
+    else if (code != 0 && code != 1)
+        return r.refuse(refusal.arg(code));
+    else
+        destination = code;
+    return true;
+}
+
 // A coefficient outside 0 to 0.95 is no material: the file is refused there.
 template <auto Member>
 bool toAbsorption(DocumentReader& r, QStringView text)
@@ -246,26 +260,12 @@ const QHash<QString, Rule>& leafRules()
         {"model/boundary/bottom", {toModel<readDouble, &M::reflectionBottom>}},
         {"model/boundary/adjust", {toModel<readDouble, &M::adjust>}},
         {"model/boundary/wallmodel", {[](DocumentReader& r, QStringView t) {
-             int wallModel = 0;
-             if (!readInt(t, wallModel))
-                 r.unusable(t);
-             else if (wallModel != WallModel::kReflection && wallModel != WallModel::kAbsorption)
-                 return r.refuse(tr("The wall model %1 is neither 0 (reflection factors) nor 1 (absorption coefficients)")
-                                     .arg(wallModel));
-             else
-                 r.model.wallModel = wallModel;
-             return true;
+             return readSwitch(r, t, r.model.wallModel,
+                               tr("The wall model %1 is neither 0 (reflection factors) nor 1 (absorption coefficients)"));
          }}},
         {"model/boundary/accuracy", {[](DocumentReader& r, QStringView t) {
-             int accuracy = 0;
-             if (!readInt(t, accuracy))
-                 r.unusable(t);
-             else if (accuracy != AbsorptionAccuracy::kFirstOrder && accuracy != AbsorptionAccuracy::kExact)
-                 return r.refuse(tr("The accuracy %1 of absorbing walls is neither 0 (first order) nor 1 (exact)")
-                                     .arg(accuracy));
-             else
-                 r.model.absorptionAccuracy = accuracy;
-             return true;
+             return readSwitch(r, t, r.model.absorptionAccuracy,
+                               tr("The accuracy %1 of absorbing walls is neither 0 (first order) nor 1 (exact)"));
          }}},
         {"model/boundary/absorption/left", {toAbsorption<&M::absorptionLeft>}},
         {"model/boundary/absorption/right", {toAbsorption<&M::absorptionRight>}},

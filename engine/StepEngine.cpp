@@ -254,6 +254,15 @@ bool StepEngine::usable(const SimulationModel& model)
     return false;
 }
 
+void StepEngine::chooseA2(const double* coefA2, int harmonics)
+{
+    // Without frequency-dependent damping every resonator has the same a2
+    // (−e^(2σT)): the pass then reads one array less.
+    const bool shared = std::all_of(coefA2, coefA2 + harmonics, [coefA2](double v) { return v == coefA2[0]; });
+    rowTask_.a2 = shared ? nullptr : wallA2_.data();
+    rowTask_.a2Value = coefA2[0];
+}
+
 void StepEngine::refreshCoefficients(const SimulationModel& model)
 {
     if (!ready_ || !matches(model))
@@ -268,19 +277,14 @@ void StepEngine::refreshCoefficients(const SimulationModel& model)
     // The wall pass keeps its coefficients in its own order.
     const size_t ordered = order_.size();
     if (ordered > 0 && wallA1_.data() && wallA2_.data()) {
-        bool sharedA2 = true;
         for (size_t i = 0; i < ordered; ++i) {
             const int h = order_[i];
             if (h < 0)
                 continue;
             wallA1_[i] = model.coefA1[static_cast<size_t>(h)];
             wallA2_[i] = model.coefA2[static_cast<size_t>(h)];
-            sharedA2 = sharedA2 && model.coefA2[static_cast<size_t>(h)] == model.coefA2[0];
         }
-        if (!model.coefA2.empty()) {
-            rowTask_.a2 = sharedA2 ? nullptr : wallA2_.data();
-            rowTask_.a2Value = model.coefA2[0];
-        }
+        chooseA2(model.coefA2.data(), harmonics_);
     }
     wallCopyHeld_ = false;
 }
@@ -513,11 +517,7 @@ bool StepEngine::buildWalls()
     t.input = wallInput_.data();
     t.previousInput = wallPreviousInput_.data();
     t.a1 = wallA1_.data();
-    // Without frequency-dependent damping every resonator has the same a2
-    // (−e^(2σT)): the pass then reads one array less.
-    const bool sharedA2 = std::all_of(a.coefA2, a.coefA2 + N, [&a](double v) { return v == a.coefA2[0]; });
-    t.a2 = sharedA2 ? nullptr : wallA2_.data();
-    t.a2Value = a.coefA2[0];
+    chooseA2(a.coefA2, N);
     t.runs = runs_.data();
     t.columnStride = roundUpToLanes(wallY_);
     t.feedEven = feedEven_.data();

@@ -59,6 +59,9 @@ private:
 
     struct Run;
 
+    // The wall pass's a2: one shared value when every harmonic has it.
+    void chooseA2(const double* coefA2, int harmonics);
+
     // Doubles that start on a cache line, so a group of eight is one line.
     class Aligned {
     public:

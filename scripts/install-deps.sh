@@ -13,6 +13,8 @@ packages=(
   xvfb xauth xdotool
   desktop-file-utils appstream groff-base
   parallel slurm-wlm slurmctld slurmd slurm-client munge
+  qt6-multimedia-dev pulseaudio pulseaudio-utils
+  libegl-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
 )
 
 missing=()

@@ -99,6 +99,17 @@ Mero3KView::Mero3KView(QWidget* parent, Mero3KDoc* doc)
         interaction_->clearShown();
     });
     connect(runner.get(), &RunController::prepared, this, &Mero3KView::runPrepared);
+    commands = std::make_unique<ModelCommands>(document, runner.get(), this);
+    connect(commands.get(), &ModelCommands::held, this, [this](bool holding) {
+        blank = holding;
+        update();
+    });
+    connect(commands.get(), &ModelCommands::fieldRebuilt, this, &Mero3KView::fieldRebuilt);
+    connect(commands.get(), &ModelCommands::markersChanged, this, [this] {
+        computeRodOctagon();
+        update();
+    });
+    connect(commands.get(), &ModelCommands::changed, this, qOverload<>(&Mero3KView::update));
     updateStatusTime();
     computeRodOctagon();
 }
@@ -115,6 +126,7 @@ Mero3KView::~Mero3KView()
     }
     // The running model goes with its controller; its files were finished
     // by whoever ended the run.
+    commands.reset();
     runner.reset();
     if (labelTime && labelTime->parent() == this)
         delete labelTime;
@@ -337,15 +349,6 @@ bool Mero3KView::beginGl()
 void Mero3KView::endGl()
 {
     doneCurrent();
-}
-
-void Mero3KView::applyColourSettings()
-{
-    if (!runner->runningModel || !runner->runningModel->meshGrid)
-        return;
-    const auto& c = document->settings.net.color;
-    runner->runningModel->meshGrid->computeGradient(c.value, c.gradient, c.hsv,
-                                            c.gradientdepth * runner->runningModel->amplification);
 }
 
 // ---- Zoom, rotation and the wheel ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModelCommands.h"
 #include "RunController.h"
 
 #include <QImage>
@@ -18,10 +19,10 @@ class SimulationModel;
 class ViewInteraction;
 
 /// The central widget: draws the running model's mesh grid as a wire frame
-/// or a colour-graded surface with marker rods, drives the run (which its
-/// RunController owns), captures pictures, exports the field and opens the
-/// view's and the model's dialogs. All in the GUI thread; only movie images
-/// are encoded and written by a worker thread.
+/// or a colour-graded surface with marker rods, and captures and prints
+/// pictures. Its RunController owns the run, its ModelCommands apply the
+/// dialogs; the view's slots forward to them. All in the GUI thread; only
+/// movie images are encoded and written by a worker thread.
 class Mero3KView : public QOpenGLWidget {
     Q_OBJECT
 
@@ -50,6 +51,8 @@ public:
     SimulationModel* model = nullptr; // the document's edited model
     /// The run: running model, tick, state, frame limit and status time.
     std::unique_ptr<RunController> runner;
+    /// What the model's and the view's dialogs mean for the document and the run.
+    std::unique_ptr<ModelCommands> commands;
     double rodX[8] = {};
     double rodY[8] = {};
     QImage pixmap;                    // the last picture renderImage() made
@@ -86,15 +89,21 @@ public:
     /// the files are finished and a box says why the run stopped.
     void stopAtLongestRun();
 
-    /// Recomputes the running model's gradient from the document's colour
-    /// settings (no GL work: the next frame takes it and the other colours).
-    void applyColourSettings();
-
 public slots:
     void slotPlay();
-
-protected slots:
-    void slotModelReplaced();
+    void slotPause();
+    void slotRecord();
+    void slotScreenShot();
+    void slotChangeColors();
+    void slotMovieOptions();
+    void slotExcitations();
+    void slotAlgorithm();
+    void slotPhysics();
+    void slotMeshGrid();
+    void slotExcitationPositions();
+    void slotExportMatlab();
+    void slotStatusTimeDialog();
+    void slotOutput();
     void slotBigger();
     void slotSmaller();
     void slotFitWidth();
@@ -111,19 +120,9 @@ protected slots:
     void slotRotZp();
     void slotRotZm();
     void slotRotOrig();
-    void slotPause();
-    void slotRecord();
-    void slotChangeColors();
-    void slotMovieOptions();
-    void slotExcitations();
-    void slotAlgorithm();
-    void slotPhysics();
-    void slotMeshGrid();
-    void slotExcitationPositions();
-    void slotScreenShot();
-    void slotExportMatlab();
-    void slotStatusTimeDialog();
-    void slotOutput();
+
+protected slots:
+    void slotModelReplaced();
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
@@ -157,25 +156,18 @@ private:
     void closeAtFrameLimit();
     // The run is stopped: the document's model, drawn flat.
     void showStoppedModel();
+    // A command or a new model rebuilt the running model's grid (or found none).
+    void fieldRebuilt(bool built);
     // After a run was prepared: the new grid's size, colours and rods, and
     // the reason it failed.
     void runPrepared(bool failed, const QString& reason);
     void showRunFailure(const QString& reason);
     void zoomTo(double magnification);
-    // A dialog's question stopped the run: everything is rebuilt from the
-    // edited model and drawn flat.
-    void stopByQuestion();
-    // The mesh-grid command's new resolution, once the run is stopped.
-    void changeResolution(int resolution);
     void rotate(double* angle, double degrees);
     // Ends a recording whose image could not be written.
     void slotMovieImageFailed(const QString& fileName);
     // Writes every outstanding movie image.
     void finishMovie();
-    // The dialog command frame: hold, run `body` (which runs the dialog and
-    // applies it), mark the document modified when a stored value changed, go on.
-    template <typename Body>
-    void runDialogCommand(Body body);
 
     std::unique_ptr<ViewInteraction> interaction_;
     std::unique_ptr<MovieWriter> movieWriter_;

@@ -54,13 +54,37 @@ void RunController::ensureRunningModel()
 RunFailure RunController::prepare()
 {
     ensureRunningModel();
-    return run->prepare(*document->model, runSettings());
+    const RunFailure failure = run->prepare(*document->model, runSettings());
+    // A new grid has the default gradient until it is given the document's.
+    applyColourSettings();
+    return failure;
 }
 
 RunFailure RunController::rebuild()
 {
     ensureRunningModel();
-    return run->rebuild(*document->model, runSettings());
+    const RunFailure failure = run->rebuild(*document->model, runSettings());
+    applyColourSettings();
+    return failure;
+}
+
+void RunController::hold()
+{
+    stopTimer();
+}
+
+void RunController::release()
+{
+    if (runState == Running || runState == Recording)
+        startTimer50();
+}
+
+void RunController::applyColourSettings()
+{
+    if (!runningModel || !runningModel->meshGrid)
+        return;
+    const auto& c = document->settings.net.color;
+    runningModel->meshGrid->computeGradient(c.value, c.gradient, c.hsv, c.gradientdepth * runningModel->amplification);
 }
 
 bool RunController::prepareRun()
@@ -177,6 +201,7 @@ bool RunController::changeResolution(int resolution)
     if (!run->changeResolution(resolution, document->settings.net.aspectratio))
         return false;
     document->settings.net.resolution = resolution;
+    applyColourSettings();
     runState = Stopped;
     updateStatusTime();
     return true;

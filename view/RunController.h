@@ -43,7 +43,8 @@ public:
     /// True once the frame limit has asked the window to close.
     bool closingAtFrameLimit = false;
 
-    /// Builds the run (copy, mesh grid, preparation, sources, outputs).
+    /// Builds the run (copy, mesh grid, preparation, sources, outputs); a
+    /// grid it builds takes the document's colours.
     RunFailure prepare();
     /// prepare() between preparing() and prepared(); true when the run is
     /// prepared (and the status time says so).
@@ -64,7 +65,7 @@ public:
     /// a paused one goes on (Running). Nothing while stopped.
     void pause();
     /// Finishes the run's files and gives a flat field of the document's
-    /// model at its resolution, no files.
+    /// model at its resolution, no files, in the document's colours.
     RunFailure rebuild();
     /// Ends the run (Stopped, movie finished) and rebuild()s: what a new
     /// model or a question that stopped the run leaves.
@@ -78,6 +79,13 @@ public:
     /// Starts the 50 ms timer: 0, or -1 after "Timer could not be started !".
     int startTimer50();
     void stopTimer();
+    /// Around modal dialogs and printing: the ticks stop, then go on when
+    /// the run is still running or recording.
+    void hold();
+    void release();
+    /// Recomputes the running model's gradient from the document's colour
+    /// settings and the running amplification; nothing without a grid.
+    void applyColourSettings();
     /// Frames a tick steps: every frame, or the running model's downsampling.
     int settingsFramesPerTick() const;
     void suspendSources();

@@ -16,15 +16,14 @@
 void Mero3KView::suspendView()
 {
     blank = true;
-    runner->stopTimer();
+    runner->hold();
     update();
 }
 
 void Mero3KView::resumeView()
 {
     blank = false;
-    if (runner->runState == RunController::Running || runner->runState == RunController::Recording)
-        runner->startTimer50();
+    runner->release();
     update();
 }
 
@@ -46,7 +45,6 @@ int Mero3KView::prepareRun()
 void Mero3KView::runPrepared(bool failed, const QString& reason)
 {
     vertexCount = runner->runningModel->meshGrid ? runner->runningModel->meshGrid->vertexCount : 0;
-    applyColourSettings();
     computeRodOctagon();
     if (failed)
         showRunFailure(reason);
@@ -128,14 +126,25 @@ void Mero3KView::showStoppedModel()
 {
     model = document->model.get();
     interaction_->clearShown();
-    const RunFailure failure = runner->stopAndRebuild();
+    commands->showStoppedModel();
+}
+
+void Mero3KView::fieldRebuilt(bool built)
+{
     vertexCount = runner->runningModel->meshGrid ? runner->runningModel->meshGrid->vertexCount : 0;
-    if (failure) {
-        showCritical(this, tr("Error !!!"), tr("Meshgrid could not be generated !"));
-        update();
-        return;
-    }
-    applyColourSettings();
-    computeRodOctagon();
+    if (built)
+        computeRodOctagon();
     update();
 }
+
+// The dialog commands, as the main window's actions reach them.
+void Mero3KView::slotPhysics() { commands->physics(); }
+void Mero3KView::slotAlgorithm() { commands->algorithm(); }
+void Mero3KView::slotExcitations() { commands->excitations(); }
+void Mero3KView::slotOutput() { commands->outputs(); }
+void Mero3KView::slotMeshGrid() { commands->meshGrid(); }
+void Mero3KView::slotChangeColors() { commands->colours(); }
+void Mero3KView::slotExcitationPositions() { commands->excitationPositions(); }
+void Mero3KView::slotMovieOptions() { commands->movieOptions(); }
+void Mero3KView::slotStatusTimeDialog() { commands->statusTime(); }
+void Mero3KView::slotExportMatlab() { commands->exportMatlab(); }

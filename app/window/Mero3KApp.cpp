@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -248,27 +249,27 @@ void Mero3KApp::createActions()
     connect(viewSimBar, &QAction::toggled, this, &Mero3KApp::slotViewSimBar);
     connect(viewStatusBar, &QAction::toggled, this, &Mero3KApp::slotViewStatusBar);
 
-    // The view's commands: most slots are protected there, so they are
-    // connected by name.
-    static const char* const viewSlots[][2] = {
-        {"physics", SLOT(slotPhysics())},       {"excitations", SLOT(slotExcitations())},
-        {"output", SLOT(slotOutput())},         {"meshGrid", SLOT(slotMeshGrid())},
-        {"algorithm", SLOT(slotAlgorithm())},   {"movieOptions", SLOT(slotMovieOptions())},
-        {"screenShot", SLOT(slotScreenShot())}, {"exportMatlab", SLOT(slotExportMatlab())},
-        {"play", SLOT(slotPlay())},             {"pause", SLOT(slotPause())},
-        {"record", SLOT(slotRecord())},         {"changeColors", SLOT(slotChangeColors())},
-        {"marker", SLOT(slotExcitationPositions())}, {"statusTime", SLOT(slotStatusTimeDialog())},
-        {"zoomOut", SLOT(slotSmaller())},       {"zoomIn", SLOT(slotBigger())},
-        {"fitWidth", SLOT(slotFitWidth())},     {"fitHeight", SLOT(slotFitHeight())},
-        {"mag03", SLOT(slotMag03())},           {"mag05", SLOT(slotMag05())},
-        {"mag1", SLOT(slotMag1())},             {"mag2", SLOT(slotMag2())},
-        {"mag4", SLOT(slotMag4())},             {"rotOrig", SLOT(slotRotOrig())},
-        {"rotXp", SLOT(slotRotXp())},           {"rotXm", SLOT(slotRotXm())},
-        {"rotYp", SLOT(slotRotYp())},           {"rotYm", SLOT(slotRotYm())},
-        {"rotZp", SLOT(slotRotZp())},           {"rotZm", SLOT(slotRotZm())},
+    // The view's commands.
+    using ViewSlot = void (Mero3KView::*)();
+    static const std::pair<const char*, ViewSlot> viewSlots[] = {
+        {"physics", &Mero3KView::slotPhysics},       {"excitations", &Mero3KView::slotExcitations},
+        {"output", &Mero3KView::slotOutput},         {"meshGrid", &Mero3KView::slotMeshGrid},
+        {"algorithm", &Mero3KView::slotAlgorithm},   {"movieOptions", &Mero3KView::slotMovieOptions},
+        {"screenShot", &Mero3KView::slotScreenShot}, {"exportMatlab", &Mero3KView::slotExportMatlab},
+        {"play", &Mero3KView::slotPlay},             {"pause", &Mero3KView::slotPause},
+        {"record", &Mero3KView::slotRecord},         {"changeColors", &Mero3KView::slotChangeColors},
+        {"marker", &Mero3KView::slotExcitationPositions}, {"statusTime", &Mero3KView::slotStatusTimeDialog},
+        {"zoomOut", &Mero3KView::slotSmaller},       {"zoomIn", &Mero3KView::slotBigger},
+        {"fitWidth", &Mero3KView::slotFitWidth},     {"fitHeight", &Mero3KView::slotFitHeight},
+        {"mag03", &Mero3KView::slotMag03},           {"mag05", &Mero3KView::slotMag05},
+        {"mag1", &Mero3KView::slotMag1},             {"mag2", &Mero3KView::slotMag2},
+        {"mag4", &Mero3KView::slotMag4},             {"rotOrig", &Mero3KView::slotRotOrig},
+        {"rotXp", &Mero3KView::slotRotXp},           {"rotXm", &Mero3KView::slotRotXm},
+        {"rotYp", &Mero3KView::slotRotYp},           {"rotYm", &Mero3KView::slotRotYm},
+        {"rotZp", &Mero3KView::slotRotZp},           {"rotZm", &Mero3KView::slotRotZm},
     };
     for (const auto& [key, slot] : viewSlots)
-        connect(action(QLatin1String(key)), SIGNAL(triggered()), view_, slot);
+        connect(action(QLatin1String(key)), &QAction::triggered, view_, slot);
 }
 
 void Mero3KApp::createMenus()

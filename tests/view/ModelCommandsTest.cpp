@@ -1,8 +1,8 @@
-// The view's dialog commands end to end: each command opens its real
-// dialog, the test edits it through its widgets and presses OK or Cancel,
-// answers the questions about a running simulation, and then checks the
-// document, both models, the run, the mesh grid and the files. Needs a GL
-// context, so it runs under a virtual display.
+// The dialog commands end to end without a view: each command opens its
+// real dialog, the test edits it through its widgets and presses OK or
+// Cancel, answers the questions about a running simulation, and then checks
+// the document, both models, the run, the mesh grid and the files. Runs on
+// the offscreen platform.
 
 #include "AbsorptionPanel.h"
 #include "AlgorithmDialog.h"
@@ -15,19 +15,18 @@
 #include "ModalDriver.h"
 #include "ModelValidation.h"
 #include "Mero3KDoc.h"
-#include "Mero3KView.h"
+#include "ModelCommands.h"
+#include "RunController.h"
 #include "MovieOptions.h"
 #include "OutputDialog.h"
 #include "PhysicsDialog.h"
 #include "SimulationModel.h"
-#include "SmallRun.h"
 #include "SimulationRun.h"
 #include "StatusTimeDialog.h"
 #include "WallAbsorption.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -39,6 +38,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -143,22 +143,83 @@ QStringList fileLines(const QString& name)
     return QString::fromUtf8(file.readAll()).split(u'\n');
 }
 
-int countPixels(const QImage& image, QRgb colour)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += image.pixel(x, y) == colour ? 1 : 0;
-    return count;
-}
+
+// A document, its run and its commands, without a view, on a small model
+// that prepares in a moment (resolution 8, 200 harmonics, one output point
+// writing out.wav), in a temporary directory that is also the working
+// directory while they live. A new model is shown flat, as a window does.
+struct CommandsFixture {
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QWidget> top;
+    std::unique_ptr<Mero3KDoc> doc;
+    std::unique_ptr<RunController> runner;
+    std::unique_ptr<ModelCommands> commands;
+    bool held = false;
+    QString statusTime;
+
+    QString outputFile() const { return dir->filePath(QStringLiteral("out.wav")); }
+
+    bool open()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        if (!dir->isValid())
+            return false;
+        QDir::setCurrent(dir->path());
+        doc = std::make_unique<Mero3KDoc>();
+        top = std::make_unique<QWidget>();
+        top->resize(320, 240);
+        runner = std::make_unique<RunController>(doc.get(), top.get());
+        runner->stepThreads = 1;
+        commands = std::make_unique<ModelCommands>(doc.get(), runner.get(), top.get());
+        QObject::connect(doc.get(), &Mero3KDoc::modelReplaced, commands.get(), &ModelCommands::showStoppedModel);
+        QObject::connect(commands.get(), &ModelCommands::held, [this](bool holding) { held = holding; });
+        QObject::connect(runner.get(), &RunController::statusTimeChanged,
+                         [this](const QString& text) { statusTime = text; });
+        doc->reset();
+        doc->settings.net.resolution = 8;
+        SimulationModel& model = *doc->model;
+        model.maxHarmonics = 200;
+        model.outputCount = 1;
+        model.outputs[0].fileName = outputFile().toStdString();
+        model.outputs[0].x = 3.0;
+        model.outputs[0].y = 4.0;
+        doc->modelReplaced();
+        top->show();
+        clearModalLog();
+        return QTest::qWaitForWindowExposed(top.get());
+    }
+
+    void close()
+    {
+        commands.reset();
+        runner.reset();
+        top.reset();
+        doc.reset();
+        QDir::setCurrent(QStringLiteral("/"));
+        dir.reset();
+    }
+
+    /// Delivers `count` ticks of the simulation timer.
+    void tick(int count = 1)
+    {
+        for (int i = 0; i < count; ++i) {
+            QTimerEvent event(runner->timerId);
+            QCoreApplication::sendEvent(runner.get(), &event);
+        }
+    }
+
+    /// The running model's grid vertices; 0 without a grid.
+    int vertexCount() const
+    {
+        const MeshGrid* grid = runner->runningModel ? runner->runningModel->meshGrid.get() : nullptr;
+        return grid ? grid->vertexCount : 0;
+    }
+};
 
 } // namespace
 
-class DialogCommandsGlTest : public QObject {
+class ModelCommandsTest : public QObject {
     Q_OBJECT
-
-public:
-    static void initMain() { Mero3KView::setDefaultSurfaceFormat(); }
 
 private slots:
     void init();
@@ -193,8 +254,7 @@ private slots:
     void aResolutionTheRoomCannotTakeIsRefused_data();
     void aResolutionTheRoomCannotTakeIsRefused();
 
-    void coloursChangeAtOnceDuringARun();
-    void markersFollowAtOnceDuringARun();
+    void coloursAreTakenAtOnceDuringARun();
     void statusTimeLabelChangesAtOnce_data();
     void statusTimeLabelChangesAtOnce();
     void movieOptionsAreStored();
@@ -210,7 +270,7 @@ private slots:
     void anUnwritableExportFileIsReported();
 
 private:
-    // Brings the view into `state` with kTicks steps done (none when Stopped).
+    // Brings the run into `state` with kTicks steps done (none when Stopped).
     void enterState(int state);
     QString outputFile() const { return run_.outputFile(); }
     // Runs the command `slot`; true when every queued dialog and box was handled.
@@ -228,15 +288,15 @@ private:
     // a flat grid, and the status bar shows its time.
     void expectANewRun(int before);
 
-    SmallRun run_;
+    CommandsFixture run_;
 };
 
-void DialogCommandsGlTest::init()
+void ModelCommandsTest::init()
 {
     QVERIFY(run_.open());
 }
 
-void DialogCommandsGlTest::cleanup()
+void ModelCommandsTest::cleanup()
 {
     // A modal a failed row waited for in vain is given up after its
     // deadline, so the next row starts with an empty queue.
@@ -246,43 +306,40 @@ void DialogCommandsGlTest::cleanup()
     run_.close();
 }
 
-void DialogCommandsGlTest::enterState(int state)
+void ModelCommandsTest::enterState(int state)
 {
     if (state == kStopped)
         return;
     if (state == kRecording) {
-        answerNextMessageBox(QStringLiteral("YES")); // the set of images
-        answerNextMessageBox(QStringLiteral("YES")); // create the directory
-        QMetaObject::invokeMethod(run_.view, "slotRecord");
-        clearModalLog();
+        QVERIFY(run_.runner->startRecording());
     } else {
-        run_.view->slotPlay();
+        run_.runner->play();
     }
     run_.tick(kTicks);
     if (state == kPaused)
-        QMetaObject::invokeMethod(run_.view, "slotPause");
-    QCOMPARE(run_.view->runner->runState, state);
+        run_.runner->pause();
+    QCOMPARE(run_.runner->runState, state);
 }
 
-bool DialogCommandsGlTest::command(const char* slot)
+bool ModelCommandsTest::command(const char* slot)
 {
-    return QMetaObject::invokeMethod(run_.view, slot) && allModalsHandled();
+    return QMetaObject::invokeMethod(run_.commands.get(), slot) && allModalsHandled();
 }
 
 template <typename Dialog>
-void DialogCommandsGlTest::expectDialog(std::function<void(Dialog&)> edit, bool accept)
+void ModelCommandsTest::expectDialog(std::function<void(Dialog&)> edit, bool accept)
 {
-    QPointer<Mero3KView> view = run_.view;
-    onNextModal([view, edit, accept](QWidget* modal) {
+    CommandsFixture* run = &run_;
+    onNextModal([run, edit, accept](QWidget* modal) {
         auto* dialog = qobject_cast<Dialog*>(modal);
         if (!dialog) {
             modalLog().append(QStringLiteral("<unexpected %1>").arg(modal->metaObject()->className()));
             modal->close();
             return;
         }
-        // The frame: the view's own window-modal child, the run held, the view blank.
-        if (dialog->parentWidget() != view || dialog->windowModality() != Qt::WindowModal || !view->blank
-            || view->runner->timerId != 0)
+        // The frame: a window-modal child of the window, the run held and said to be.
+        if (dialog->parentWidget() != run->top.get() || dialog->windowModality() != Qt::WindowModal || !run->held
+            || run->runner->timerId != 0)
             modalLog().append(QStringLiteral("<frame broken>"));
         if (edit)
             edit(*dialog);
@@ -301,38 +358,38 @@ void DialogCommandsGlTest::expectDialog(std::function<void(Dialog&)> edit, bool 
     });
 }
 
-void DialogCommandsGlTest::markGrid()
+void ModelCommandsTest::markGrid()
 {
-    run_.view->runner->runningModel->meshGrid->vertices[2] = 123.0f;
+    run_.runner->runningModel->meshGrid->vertices[2] = 123.0f;
 }
 
-bool DialogCommandsGlTest::gridMarked() const
+bool ModelCommandsTest::gridMarked() const
 {
-    const MeshGrid* grid = run_.view->runner->runningModel->meshGrid.get();
+    const MeshGrid* grid = run_.runner->runningModel->meshGrid.get();
     return grid && grid->vertices[2] == 123.0f;
 }
 
-void DialogCommandsGlTest::expectANewRun(int before)
+void ModelCommandsTest::expectANewRun(int before)
 {
-    const SimulationModel& running = *run_.view->runner->runningModel;
+    const SimulationModel& running = *run_.runner->runningModel;
     const int after = before == kPaused ? kPaused : kRunning;
-    QCOMPARE(run_.view->runner->runState, after);
-    QCOMPARE(run_.view->runner->timerId != 0, after == kRunning);
+    QCOMPARE(run_.runner->runState, after);
+    QCOMPARE(run_.runner->timerId != 0, after == kRunning);
     QCOMPARE(running.sampleCounter, 0);
     QVERIFY(gridIsFlat());
-    QCOMPARE(run_.view->vertexCount, running.meshGrid->vertexCount);
-    QCOMPARE(run_.view->labelTime->text(), QStringLiteral(" 0.000 sec. "));
+    QCOMPARE(run_.vertexCount(), running.meshGrid->vertexCount);
+    QCOMPARE(run_.statusTime, QStringLiteral(" 0.000 sec. "));
     if (after == kPaused)
-        QMetaObject::invokeMethod(run_.view, "slotPause");
-    QCOMPARE(run_.view->runner->runState, kRunning);
-    QVERIFY(run_.view->runner->timerId != 0);
+        run_.runner->pause();
+    QCOMPARE(run_.runner->runState, kRunning);
+    QVERIFY(run_.runner->timerId != 0);
     run_.tick(2);
     QCOMPARE(running.sampleCounter, 2);
 }
 
-bool DialogCommandsGlTest::gridIsFlat() const
+bool ModelCommandsTest::gridIsFlat() const
 {
-    const MeshGrid* grid = run_.view->runner->runningModel->meshGrid.get();
+    const MeshGrid* grid = run_.runner->runningModel->meshGrid.get();
     if (!grid)
         return false;
     for (int i = 0; i < grid->vertexCount; ++i) {
@@ -344,17 +401,17 @@ bool DialogCommandsGlTest::gridIsFlat() const
 
 // ---- The frame: a document changes only through an accepted edit ----
 
-void DialogCommandsGlTest::everyCommandKeepsOrMarksTheDocument_data()
+void ModelCommandsTest::everyCommandKeepsOrMarksTheDocument_data()
 {
     QTest::addColumn<QString>("slot");
     QTest::addColumn<QString>("example");
     QTest::addColumn<bool>("running");
     QTest::addColumn<bool>("accept");
     QTest::addColumn<bool>("edit");
-    const char* commands[] = {"slotPhysics",      "slotAlgorithm",        "slotExcitations",
-                              "slotOutput",       "slotMeshGrid",         "slotChangeColors",
-                              "slotMovieOptions", "slotStatusTimeDialog", "slotExcitationPositions",
-                              "slotExportMatlab"};
+    const char* commands[] = {"physics",      "algorithm",        "excitations",
+                              "outputs",       "meshGrid",         "colours",
+                              "movieOptions", "statusTime", "excitationPositions",
+                              "exportMatlab"};
     // The small model, and documents whose values the dialogs show rounded
     // or in other forms: shared stereo file, triangle with a generator, circle.
     const QString examples[] = {QString(), QStringLiteral("rectangle-stereo.m3k"), QStringLiteral("triangle.m3k"),
@@ -373,7 +430,7 @@ void DialogCommandsGlTest::everyCommandKeepsOrMarksTheDocument_data()
     }
 }
 
-void DialogCommandsGlTest::everyCommandKeepsOrMarksTheDocument()
+void ModelCommandsTest::everyCommandKeepsOrMarksTheDocument()
 {
     QFETCH(QString, slot);
     QFETCH(QString, example);
@@ -395,9 +452,9 @@ void DialogCommandsGlTest::everyCommandKeepsOrMarksTheDocument()
         accept);
     // Without a prepared run the export has nothing to write; during a run
     // the algorithm asks whatever was edited.
-    const bool exporting = slot == QLatin1String("slotExportMatlab");
+    const bool exporting = slot == QLatin1String("exportMatlab");
     const bool refused = exporting && accept && !running;
-    const bool asked = slot == QLatin1String("slotAlgorithm") && accept && running;
+    const bool asked = slot == QLatin1String("algorithm") && accept && running;
     if (refused)
         answerNextMessageBox(QStringLiteral("OK"));
     if (asked)
@@ -418,75 +475,73 @@ void DialogCommandsGlTest::everyCommandKeepsOrMarksTheDocument()
         QVERIFY(run_.doc->contents() != before);
     else
         QCOMPARE(run_.doc->contents(), before);
-    QVERIFY(!run_.view->blank);
-    QCOMPARE(run_.view->runner->runState, running ? kRunning : kStopped);
+    QVERIFY(!run_.held);
+    QCOMPARE(run_.runner->runState, running ? kRunning : kStopped);
     if (running) {
-        QVERIFY(run_.view->runner->timerId != 0);
-        QCOMPARE(run_.view->runner->runningModel->sampleCounter, kTicks);
+        QVERIFY(run_.runner->timerId != 0);
+        QCOMPARE(run_.runner->runningModel->sampleCounter, kTicks);
     }
 }
 
 // ---- Physics ----
 
-void DialogCommandsGlTest::physicsWhileStoppedRebuildsTheRunningModelAtOnce()
+void ModelCommandsTest::physicsWhileStoppedRebuildsTheRunningModelAtOnce()
 {
-    QCOMPARE(run_.view->vertexCount, 16 * 16);
+    QCOMPARE(run_.vertexCount(), 16 * 16);
     expectDialog<PhysicsDialog>([](PhysicsDialog& d) {
         // Length in x: the grid follows the room's proportions.
         d.tableParameters_2->item(4, 1)->setText(QStringLiteral("3"));
     });
-    QVERIFY(command("slotPhysics"));
+    QVERIFY(command("physics"));
     QCOMPARE(modalLog(), QStringList());
     QCOMPARE(run_.doc->model->sizeX, 3.0);
-    QCOMPARE(run_.view->runner->runningModel->sizeX, 3.0);
-    QCOMPARE(run_.view->runner->runState, kStopped);
-    QVERIFY(run_.view->runner->runningModel->meshGrid);
-    QCOMPARE(run_.view->runner->runningModel->meshGrid->columns, 8);
-    QCOMPARE(run_.view->runner->runningModel->meshGrid->rows, 16);
-    QCOMPARE(run_.view->vertexCount, 8 * 16);
+    QCOMPARE(run_.runner->runningModel->sizeX, 3.0);
+    QCOMPARE(run_.runner->runState, kStopped);
+    QVERIFY(run_.runner->runningModel->meshGrid);
+    QCOMPARE(run_.runner->runningModel->meshGrid->columns, 8);
+    QCOMPARE(run_.runner->runningModel->meshGrid->rows, 16);
+    QCOMPARE(run_.vertexCount(), 8 * 16);
     QVERIFY(gridIsFlat());
     QVERIFY(run_.doc->isModified());
 }
 
-void DialogCommandsGlTest::aRoomWithoutAGridLeavesEveryCommandUsable()
+void ModelCommandsTest::aRoomWithoutAGridLeavesEveryCommandUsable()
 {
     // A room a hundredth of a metre wide has no grid column at resolution 8.
     expectDialog<PhysicsDialog>(
         [](PhysicsDialog& d) { d.tableParameters_2->item(4, 1)->setText(QStringLiteral("0.01")); });
     answerNextMessageBox(QStringLiteral("OK"));
-    QVERIFY(command("slotPhysics"));
+    QVERIFY(command("physics"));
     QCOMPARE(modalLog(), QStringList{kMeshGridError});
-    QVERIFY(!run_.view->runner->runningModel->meshGrid);
-    QVERIFY(!run_.view->renderScene(QSize(32, 32)).isNull());
+    QVERIFY(!run_.runner->runningModel->meshGrid);
 
     // The commands that touch the grid find none and go on.
     expectDialog<MeshgridDialog>([](MeshgridDialog& d) { d.editAmplification->setText(QStringLiteral("2")); });
-    QVERIFY(command("slotMeshGrid"));
-    QCOMPARE(run_.view->runner->runningModel->amplification, 2.0);
+    QVERIFY(command("meshGrid"));
+    QCOMPARE(run_.runner->runningModel->amplification, 2.0);
     expectDialog<ColorDialog>([](ColorDialog& d) { d.sliderColourDepth->setValue(900); });
-    QVERIFY(command("slotChangeColors"));
+    QVERIFY(command("colours"));
     expectDialog<ExcitationDialog>([](ExcitationDialog& d) { typeInto(d.lineEdit8, QStringLiteral("2")); });
-    QVERIFY(command("slotExcitations"));
-    QCOMPARE(run_.view->runner->runningModel->excitations[0].x, 2.0);
+    QVERIFY(command("excitations"));
+    QCOMPARE(run_.runner->runningModel->excitations[0].x, 2.0);
     expectDialog<ExportDialog>({});
     answerNextMessageBox(QStringLiteral("OK"));
-    QVERIFY(command("slotExportMatlab"));
+    QVERIFY(command("exportMatlab"));
     QCOMPARE(modalLog().size(), 2);
     QVERIFY(modalLog().value(1).startsWith(QStringLiteral("Error !!!|")));
     QVERIFY(!QFileInfo::exists(run_.doc->settings.exportfile.filename));
-    QVERIFY(!run_.view->renderScene(QSize(32, 32)).isNull());
 
     // A room of a buildable size gets its grid again.
     expectDialog<PhysicsDialog>(
         [](PhysicsDialog& d) { d.tableParameters_2->item(4, 1)->setText(QStringLiteral("6")); });
-    QVERIFY(command("slotPhysics"));
+    QVERIFY(command("physics"));
     QCOMPARE(modalLog().size(), 2);
-    QVERIFY(run_.view->runner->runningModel->meshGrid);
-    QCOMPARE(run_.view->vertexCount, 16 * 16);
-    QCOMPARE(run_.view->runner->runningModel->meshGrid->gradientDepth, 0.9 * 2.0);
+    QVERIFY(run_.runner->runningModel->meshGrid);
+    QCOMPARE(run_.vertexCount(), 16 * 16);
+    QCOMPARE(run_.runner->runningModel->meshGrid->gradientDepth, 0.9 * 2.0);
 }
 
-void DialogCommandsGlTest::physicsDuringARun_data()
+void ModelCommandsTest::physicsDuringARun_data()
 {
     QTest::addColumn<int>("state");
     QTest::addColumn<int>("changes");
@@ -530,7 +585,7 @@ void DialogCommandsGlTest::physicsDuringARun_data()
                                                  << false << false;
 }
 
-void DialogCommandsGlTest::physicsDuringARun()
+void ModelCommandsTest::physicsDuringARun()
 {
     QFETCH(int, state);
     QFETCH(int, changes);
@@ -539,7 +594,7 @@ void DialogCommandsGlTest::physicsDuringARun()
     QFETCH(bool, adopted);
     QFETCH(bool, restarted);
     enterState(state);
-    const SimulationModel& running = *run_.view->runner->runningModel;
+    const SimulationModel& running = *run_.runner->runningModel;
     const double wave = running.wave;
 
     expectDialog<PhysicsDialog>([changes](PhysicsDialog& d) {
@@ -556,7 +611,7 @@ void DialogCommandsGlTest::physicsDuringARun()
     });
     for (const QString& how : answers)
         answer(how);
-    QVERIFY(command("slotPhysics"));
+    QVERIFY(command("physics"));
     QCOMPARE(modalLog(), questions);
     QVERIFY(run_.doc->isModified());
     const SimulationModel& edited = *run_.doc->model;
@@ -569,14 +624,11 @@ void DialogCommandsGlTest::physicsDuringARun()
         QCOMPARE(running.damping1Active, edited.damping1Active);
         QCOMPARE(running.dispersionActive, edited.dispersionActive);
         QCOMPARE(running.reflectionLeft, edited.reflectionLeft);
-        // The stopped recording got every image it took.
-        if (state == kRecording)
-            QCOMPARE(QDir(QStringLiteral("movie")).entryList(QDir::Files).size(), kTicks);
         expectANewRun(state);
         return;
     }
-    QCOMPARE(run_.view->runner->runState, state);
-    QCOMPARE(run_.view->runner->timerId != 0, ticking(state));
+    QCOMPARE(run_.runner->runState, state);
+    QCOMPARE(run_.runner->timerId != 0, ticking(state));
     QCOMPARE(running.sampleCounter, kTicks);
     QCOMPARE(running.shape, 1);
     QVERIFY(!running.damping1Active);
@@ -596,19 +648,19 @@ void DialogCommandsGlTest::physicsDuringARun()
     }
 }
 
-void DialogCommandsGlTest::absorbingWallsAreAdoptedDuringARun()
+void ModelCommandsTest::absorbingWallsAreAdoptedDuringARun()
 {
     enterState(kRunning);
-    const SimulationModel& running = *run_.view->runner->runningModel;
+    const SimulationModel& running = *run_.runner->runningModel;
     expectDialog<PhysicsDialog>([](PhysicsDialog& d) {
         d.radioAbsorption->click();
         for (int row = 0; row < 4; ++row)
             d.absorptionPanel->tableAbsorption->item(row, 0)->setText(QStringLiteral("0.4"));
     });
     answerNextMessageBox(QStringLiteral("YES"));
-    QVERIFY(command("slotPhysics"));
+    QVERIFY(command("physics"));
     QCOMPARE(modalLog(), QStringList{kBoundaryQuestion});
-    QCOMPARE(run_.view->runner->runState, kRunning);
+    QCOMPARE(run_.runner->runState, kRunning);
     QCOMPARE(running.sampleCounter, kTicks);
     QCOMPARE(running.wallModel, 1);
     QCOMPARE(running.absorptionTop.alpha[0], 0.4);
@@ -623,7 +675,7 @@ void DialogCommandsGlTest::absorbingWallsAreAdoptedDuringARun()
     QCOMPARE(running.sampleCounter, kTicks + 1);
 }
 
-void DialogCommandsGlTest::anAdoptedBoundaryIsCoupledAsAFreshPreparation_data()
+void ModelCommandsTest::anAdoptedBoundaryIsCoupledAsAFreshPreparation_data()
 {
     QTest::addColumn<int>("shape");
     QTest::addColumn<int>("discretization");
@@ -634,7 +686,7 @@ void DialogCommandsGlTest::anAdoptedBoundaryIsCoupledAsAFreshPreparation_data()
     QTest::newRow("triangle, bilinear setting") << 3 << 2;
 }
 
-void DialogCommandsGlTest::anAdoptedBoundaryIsCoupledAsAFreshPreparation()
+void ModelCommandsTest::anAdoptedBoundaryIsCoupledAsAFreshPreparation()
 {
     QFETCH(int, shape);
     QFETCH(int, discretization);
@@ -652,14 +704,14 @@ void DialogCommandsGlTest::anAdoptedBoundaryIsCoupledAsAFreshPreparation()
         d.sliderBottom->setValue(300);
     });
     answerNextMessageBox(QStringLiteral("YES"));
-    QVERIFY(command("slotPhysics"));
+    QVERIFY(command("physics"));
     QCOMPARE(modalLog(), QStringList{kBoundaryQuestion});
-    const SimulationModel& running = *run_.view->runner->runningModel;
+    const SimulationModel& running = *run_.runner->runningModel;
     QCOMPARE(running.reflectionLeft, 0.9);
     QCOMPARE(running.reflectionRight, 0.7);
     QCOMPARE(running.reflectionTop, -0.5);
     QCOMPARE(running.reflectionBottom, 0.3);
-    QCOMPARE(run_.view->runner->runState, kRunning);
+    QCOMPARE(run_.runner->runState, kRunning);
     QCOMPARE(running.sampleCounter, kTicks);
 
     // The same model prepared from scratch, without the output file.
@@ -689,7 +741,7 @@ void DialogCommandsGlTest::anAdoptedBoundaryIsCoupledAsAFreshPreparation()
 
 // ---- Algorithm ----
 
-void DialogCommandsGlTest::algorithmAsksDuringARun_data()
+void ModelCommandsTest::algorithmAsksDuringARun_data()
 {
     QTest::addColumn<int>("state");
     QTest::addColumn<QString>("answer");
@@ -704,7 +756,7 @@ void DialogCommandsGlTest::algorithmAsksDuringARun_data()
     QTest::newRow("stopped: no question") << kStopped << QString() << true;
 }
 
-void DialogCommandsGlTest::algorithmAsksDuringARun()
+void ModelCommandsTest::algorithmAsksDuringARun()
 {
     QFETCH(int, state);
     QFETCH(QString, answer);
@@ -713,30 +765,27 @@ void DialogCommandsGlTest::algorithmAsksDuringARun()
     expectDialog<AlgorithmDialog>([](AlgorithmDialog& d) { d.editMaxNumber->setText(QStringLiteral("150")); });
     if (!answer.isEmpty())
         ::answer(answer);
-    QVERIFY(command("slotAlgorithm"));
+    QVERIFY(command("algorithm"));
     QCOMPARE(modalLog(), state == kStopped ? QStringList() : QStringList{kAlgorithmWarning});
     QCOMPARE(run_.doc->model->maxHarmonics, 150);
     QVERIFY(run_.doc->isModified());
-    const SimulationModel& running = *run_.view->runner->runningModel;
+    const SimulationModel& running = *run_.runner->runningModel;
     if (state == kStopped) {
-        QCOMPARE(run_.view->runner->runState, kStopped);
+        QCOMPARE(run_.runner->runState, kStopped);
         return;
     }
     if (restarted) {
         QCOMPARE(running.maxHarmonics, 150);
-        // A recording ends with every image it took written.
-        if (state == kRecording)
-            QCOMPARE(QDir(QStringLiteral("movie")).entryList(QDir::Files).size(), kTicks);
         expectANewRun(state);
         return;
     }
-    QCOMPARE(run_.view->runner->runState, state);
-    QCOMPARE(run_.view->runner->timerId != 0, ticking(state));
+    QCOMPARE(run_.runner->runState, state);
+    QCOMPARE(run_.runner->timerId != 0, ticking(state));
     QCOMPARE(running.maxHarmonics, 200);
     QCOMPARE(running.sampleCounter, kTicks);
 }
 
-void DialogCommandsGlTest::algorithmSetsFramesPerTick_data()
+void ModelCommandsTest::algorithmSetsFramesPerTick_data()
 {
     QTest::addColumn<bool>("running");
     QTest::addColumn<bool>("allFrames");
@@ -756,7 +805,7 @@ void DialogCommandsGlTest::algorithmSetsFramesPerTick_data()
     QTest::newRow("stopped: new factor") << false << false << 2 << false << "6" << 6;
 }
 
-void DialogCommandsGlTest::algorithmSetsFramesPerTick()
+void ModelCommandsTest::algorithmSetsFramesPerTick()
 {
     QFETCH(bool, running);
     QFETCH(bool, allFrames);
@@ -768,11 +817,11 @@ void DialogCommandsGlTest::algorithmSetsFramesPerTick()
     run_.doc->model->downsample = downsample;
     run_.doc->modelReplaced();
     int counter = 0;
-    run_.view->runner->framesPerTick = 7; // whatever a former run left
+    run_.runner->framesPerTick = 7; // whatever a former run left
     if (running) {
-        run_.view->slotPlay();
+        run_.runner->play();
         run_.tick();
-        counter = run_.view->runner->runningModel->sampleCounter;
+        counter = run_.runner->runningModel->sampleCounter;
         QCOMPARE(counter, allFrames ? 1 : downsample);
     }
     expectDialog<AlgorithmDialog>([newAllFrames, newDownsample](AlgorithmDialog& d) {
@@ -782,22 +831,22 @@ void DialogCommandsGlTest::algorithmSetsFramesPerTick()
     });
     if (running)
         answerNextMessageBox(QStringLiteral("NO"));
-    QVERIFY(command("slotAlgorithm"));
-    QCOMPARE(run_.view->runner->framesPerTick, expected);
+    QVERIFY(command("algorithm"));
+    QCOMPARE(run_.runner->framesPerTick, expected);
     QCOMPARE(run_.doc->settings.view.allframes, newAllFrames);
     QCOMPARE(run_.doc->model->downsample, newDownsample.toInt());
-    QCOMPARE(run_.view->runner->runningModel->downsample, newDownsample.toInt());
+    QCOMPARE(run_.runner->runningModel->downsample, newDownsample.toInt());
     if (running) {
         // The run changes its pace from the next tick on.
-        QCOMPARE(run_.view->runner->runState, kRunning);
+        QCOMPARE(run_.runner->runState, kRunning);
         run_.tick();
-        QCOMPARE(run_.view->runner->runningModel->sampleCounter, counter + expected);
+        QCOMPARE(run_.runner->runningModel->sampleCounter, counter + expected);
     }
 }
 
 // ---- Excitations and outputs ----
 
-void DialogCommandsGlTest::excitationsAndOutputs_data()
+void ModelCommandsTest::excitationsAndOutputs_data()
 {
     QTest::addColumn<bool>("outputs");
     QTest::addColumn<int>("state");
@@ -813,7 +862,7 @@ void DialogCommandsGlTest::excitationsAndOutputs_data()
     }
 }
 
-void DialogCommandsGlTest::excitationsAndOutputs()
+void ModelCommandsTest::excitationsAndOutputs()
 {
     QFETCH(bool, outputs);
     QFETCH(int, state);
@@ -831,7 +880,7 @@ void DialogCommandsGlTest::excitationsAndOutputs()
                 typeInto(d.editX2, QStringLiteral("3"));
             },
             accept);
-        QVERIFY(command("slotOutput"));
+        QVERIFY(command("outputs"));
     } else {
         expectDialog<ExcitationDialog>(
             [](ExcitationDialog& d) {
@@ -841,14 +890,14 @@ void DialogCommandsGlTest::excitationsAndOutputs()
                 typeInto(d.lineEdit9, QStringLiteral("3"));
             },
             accept);
-        QVERIFY(command("slotExcitations"));
+        QVERIFY(command("excitations"));
     }
     QCOMPARE(modalLog(), QStringList());
-    QCOMPARE(run_.view->runner->runState, state);
-    QCOMPARE(run_.view->runner->timerId != 0, ticking(state));
+    QCOMPARE(run_.runner->runState, state);
+    QCOMPARE(run_.runner->timerId != 0, ticking(state));
 
     const SimulationModel& edited = *run_.doc->model;
-    const SimulationModel& running = *run_.view->runner->runningModel;
+    const SimulationModel& running = *run_.runner->runningModel;
     const auto count = [outputs](const SimulationModel& m) { return outputs ? m.outputCount : m.excitationCount; };
     const auto x = [outputs](const SimulationModel& m) { return outputs ? m.outputs[0].x : m.excitations[0].x; };
     const auto y = [outputs](const SimulationModel& m) { return outputs ? m.outputs[0].y : m.excitations[0].y; };
@@ -871,15 +920,15 @@ void DialogCommandsGlTest::excitationsAndOutputs()
     if (state != kStopped)
         QCOMPARE(running.sampleCounter, kTicks);
     if (state == kRunning && accept) {
-        run_.view->slotPlay();
-        QCOMPARE(count(*run_.view->runner->runningModel), 2);
-        QCOMPARE(x(*run_.view->runner->runningModel), 2.0);
+        run_.runner->play();
+        QCOMPARE(count(*run_.runner->runningModel), 2);
+        QCOMPARE(x(*run_.runner->runningModel), 2.0);
     }
 }
 
 // ---- Mesh grid ----
 
-void DialogCommandsGlTest::amplificationActsAtOnce_data()
+void ModelCommandsTest::amplificationActsAtOnce_data()
 {
     QTest::addColumn<int>("state");
     QTest::newRow("stopped") << kStopped;
@@ -887,32 +936,28 @@ void DialogCommandsGlTest::amplificationActsAtOnce_data()
     QTest::newRow("paused") << kPaused;
 }
 
-void DialogCommandsGlTest::amplificationActsAtOnce()
+void ModelCommandsTest::amplificationActsAtOnce()
 {
     QFETCH(int, state);
     enterState(state);
     markGrid();
-    const QImage before = run_.view->renderScene(QSize(64, 48));
     expectDialog<MeshgridDialog>([](MeshgridDialog& d) { d.editAmplification->setText(QStringLiteral("2.5")); });
-    QVERIFY(command("slotMeshGrid"));
+    QVERIFY(command("meshGrid"));
     QCOMPARE(modalLog(), QStringList());
     QCOMPARE(run_.doc->model->amplification, 2.5);
-    QCOMPARE(run_.view->runner->runningModel->amplification, 2.5);
+    QCOMPARE(run_.runner->runningModel->amplification, 2.5);
     // The colour cycle follows the height scale.
-    QCOMPARE(run_.view->runner->runningModel->meshGrid->gradientDepth,
+    QCOMPARE(run_.runner->runningModel->meshGrid->gradientDepth,
              run_.doc->settings.net.color.gradientdepth * 2.5);
     QVERIFY(gridMarked());
-    QCOMPARE(run_.view->runner->runState, state);
-    QCOMPARE(run_.view->runner->timerId != 0, ticking(state));
+    QCOMPARE(run_.runner->runState, state);
+    QCOMPARE(run_.runner->timerId != 0, ticking(state));
     if (state != kStopped)
-        QCOMPARE(run_.view->runner->runningModel->sampleCounter, kTicks);
+        QCOMPARE(run_.runner->runningModel->sampleCounter, kTicks);
     QVERIFY(run_.doc->isModified());
-    // Even a paused field is drawn at its new height and in its new colours.
-    if (state != kStopped)
-        QVERIFY(run_.view->renderScene(QSize(64, 48)) != before);
 }
 
-void DialogCommandsGlTest::resolutionChange_data()
+void ModelCommandsTest::resolutionChange_data()
 {
     QTest::addColumn<int>("state");
     QTest::addColumn<QString>("answer");
@@ -927,7 +972,7 @@ void DialogCommandsGlTest::resolutionChange_data()
     QTest::newRow("recording, YES") << kRecording << "YES" << true;
 }
 
-void DialogCommandsGlTest::resolutionChange()
+void ModelCommandsTest::resolutionChange()
 {
     QFETCH(int, state);
     QFETCH(QString, answer);
@@ -937,44 +982,40 @@ void DialogCommandsGlTest::resolutionChange()
     expectDialog<MeshgridDialog>([](MeshgridDialog& d) { d.spinResolution->setValue(12); });
     if (!answer.isEmpty())
         ::answer(answer);
-    QVERIFY(command("slotMeshGrid"));
+    QVERIFY(command("meshGrid"));
     QCOMPARE(modalLog(), state == kStopped ? QStringList() : QStringList{kResolutionWarning});
-    const SimulationModel& running = *run_.view->runner->runningModel;
+    const SimulationModel& running = *run_.runner->runningModel;
     if (taken) {
         QCOMPARE(run_.doc->settings.net.resolution, 12);
         QVERIFY(!gridMarked());
         QVERIFY(gridIsFlat());
         QCOMPARE(running.meshGrid->vertexCount, 24 * 24);
-        QCOMPARE(run_.view->vertexCount, 24 * 24);
+        QCOMPARE(run_.vertexCount(), 24 * 24);
         QCOMPARE(running.meshVertexCount, 24 * 24);
         QVERIFY(run_.doc->isModified());
         if (state == kStopped) {
-            QCOMPARE(run_.view->runner->runState, kStopped);
-            QCOMPARE(run_.view->runner->timerId, 0);
+            QCOMPARE(run_.runner->runState, kStopped);
+            QCOMPARE(run_.runner->timerId, 0);
             // The next run starts at the new resolution.
-            run_.view->slotPlay();
-            QCOMPARE(run_.view->runner->runState, kRunning);
-            QCOMPARE(run_.view->vertexCount, 24 * 24);
+            run_.runner->play();
+            QCOMPARE(run_.runner->runState, kRunning);
+            QCOMPARE(run_.vertexCount(), 24 * 24);
             return;
         }
         expectANewRun(state);
-        QCOMPARE(run_.view->vertexCount, 24 * 24);
-        // The stopped recording's images are written by the writer thread;
-        // the new run is not recording.
-        if (state == kRecording)
-            QTRY_COMPARE(QDir(QStringLiteral("movie")).entryList(QDir::Files).size(), kTicks);
+        QCOMPARE(run_.vertexCount(), 24 * 24);
         return;
     }
     QCOMPARE(run_.doc->settings.net.resolution, 8);
-    QCOMPARE(run_.view->runner->runState, state);
-    QCOMPARE(run_.view->runner->timerId != 0, ticking(state));
+    QCOMPARE(run_.runner->runState, state);
+    QCOMPARE(run_.runner->timerId != 0, ticking(state));
     QVERIFY(gridMarked());
-    QCOMPARE(run_.view->vertexCount, 16 * 16);
+    QCOMPARE(run_.vertexCount(), 16 * 16);
     QCOMPARE(running.sampleCounter, kTicks);
     QVERIFY(!run_.doc->isModified());
 }
 
-void DialogCommandsGlTest::anUnchangedResolutionNeverAsksNorRebuilds()
+void ModelCommandsTest::anUnchangedResolutionNeverAsksNorRebuilds()
 {
     enterState(kRunning);
     markGrid();
@@ -984,18 +1025,18 @@ void DialogCommandsGlTest::anUnchangedResolutionNeverAsksNorRebuilds()
         d.spinResolution->setValue(12);
         d.spinResolution->setValue(8);
     });
-    QVERIFY(command("slotMeshGrid"));
+    QVERIFY(command("meshGrid"));
     QCOMPARE(modalLog(), QStringList());
     QCOMPARE(run_.doc->settings.net.display, 0);
     QCOMPARE(run_.doc->settings.view.perspective, 12.0);
     QCOMPARE(run_.doc->settings.net.resolution, 8);
     QVERIFY(gridMarked());
-    QCOMPARE(run_.view->runner->runState, kRunning);
-    QVERIFY(run_.view->runner->timerId != 0);
-    QCOMPARE(run_.view->runner->runningModel->sampleCounter, kTicks);
+    QCOMPARE(run_.runner->runState, kRunning);
+    QVERIFY(run_.runner->timerId != 0);
+    QCOMPARE(run_.runner->runningModel->sampleCounter, kTicks);
 }
 
-void DialogCommandsGlTest::theLargestResolution_data()
+void ModelCommandsTest::theLargestResolution_data()
 {
     QTest::addColumn<int>("shape");
     QTest::newRow("rectangle") << 1;
@@ -1003,13 +1044,13 @@ void DialogCommandsGlTest::theLargestResolution_data()
     QTest::newRow("triangle") << 3;
 }
 
-void DialogCommandsGlTest::theLargestResolution()
+void ModelCommandsTest::theLargestResolution()
 {
     QFETCH(int, shape);
     run_.doc->model->shape = shape;
     run_.doc->modelReplaced();
     markGrid();
-    const int vertexCount = run_.view->vertexCount;
+    const int vertexCount = run_.vertexCount();
     int maximum = 0;
     expectDialog<MeshgridDialog>([&maximum](MeshgridDialog& d) {
         maximum = d.spinResolution->maximum();
@@ -1023,39 +1064,37 @@ void DialogCommandsGlTest::theLargestResolution()
     expected.reset();
     if (!buildable)
         answerNextMessageBox(QStringLiteral("OK"));
-    QVERIFY(command("slotMeshGrid"));
+    QVERIFY(command("meshGrid"));
     QCOMPARE(maximum, RunLimits::kMaxResolution);
-    QCOMPARE(run_.view->runner->runState, kStopped);
+    QCOMPARE(run_.runner->runState, kStopped);
     if (buildable) {
         QCOMPARE(modalLog(), QStringList());
         QCOMPARE(run_.doc->settings.net.resolution, maximum);
-        QCOMPARE(run_.view->vertexCount, expectedVertices);
-        QCOMPARE(run_.view->runner->runningModel->meshGrid->vertexCount, expectedVertices);
+        QCOMPARE(run_.vertexCount(), expectedVertices);
+        QCOMPARE(run_.runner->runningModel->meshGrid->vertexCount, expectedVertices);
     } else {
         QCOMPARE(modalLog(), QStringList{kMeshGridError});
         QCOMPARE(run_.doc->settings.net.resolution, 8);
         QVERIFY(gridMarked());
-        QCOMPARE(run_.view->vertexCount, vertexCount);
+        QCOMPARE(run_.vertexCount(), vertexCount);
     }
-    // The view still draws whatever it holds.
-    QVERIFY(!run_.view->renderScene(QSize(32, 32)).isNull());
 }
 
-void DialogCommandsGlTest::aResolutionTheRoomCannotTakeIsRefused_data()
+void ModelCommandsTest::aResolutionTheRoomCannotTakeIsRefused_data()
 {
     QTest::addColumn<int>("state");
     QTest::newRow("stopped") << kStopped;
     QTest::newRow("paused, YES") << kPaused;
 }
 
-void DialogCommandsGlTest::aResolutionTheRoomCannotTakeIsRefused()
+void ModelCommandsTest::aResolutionTheRoomCannotTakeIsRefused()
 {
     QFETCH(int, state);
     // A room six times as deep as wide: at resolution 2 its grid would have no column.
     run_.doc->model->sizeX = 1.0;
     run_.doc->model->sizeY = 6.0;
     run_.doc->modelReplaced();
-    QCOMPARE(run_.view->vertexCount, 2 * 16);
+    QCOMPARE(run_.vertexCount(), 2 * 16);
     enterState(state);
     markGrid();
     const QByteArray before = run_.doc->contents();
@@ -1063,14 +1102,14 @@ void DialogCommandsGlTest::aResolutionTheRoomCannotTakeIsRefused()
     if (state != kStopped)
         answerNextMessageBox(QStringLiteral("YES"));
     answerNextMessageBox(QStringLiteral("OK"));
-    QVERIFY(command("slotMeshGrid"));
+    QVERIFY(command("meshGrid"));
     QCOMPARE(modalLog(), (state == kStopped ? QStringList{kMeshGridError}
                                             : QStringList{kResolutionWarning, kMeshGridError}));
     QCOMPARE(run_.doc->settings.net.resolution, 8);
     QVERIFY(gridMarked());
-    QCOMPARE(run_.view->vertexCount, 2 * 16);
-    QCOMPARE(run_.view->runner->runState, kStopped);
-    QCOMPARE(run_.view->runner->timerId, 0);
+    QCOMPARE(run_.vertexCount(), 2 * 16);
+    QCOMPARE(run_.runner->runState, kStopped);
+    QCOMPARE(run_.runner->timerId, 0);
     QCOMPARE(run_.doc->contents(), before);
     QVERIFY(!run_.doc->isModified());
     // A run stopped by the question finishes its file even though the grid was refused.
@@ -1080,104 +1119,25 @@ void DialogCommandsGlTest::aResolutionTheRoomCannotTakeIsRefused()
 
 // ---- Colours, markers, status time, movie options ----
 
-void DialogCommandsGlTest::coloursChangeAtOnceDuringARun()
+void ModelCommandsTest::coloursAreTakenAtOnceDuringARun()
 {
-    // Plain colours, so every pixel of the surface shows the mesh colour.
     run_.doc->settings.net.color.gradient = 0;
     run_.doc->settings.net.color.value = 0x0000FF;
-    run_.doc->settings.view.background.color = 0x000000;
-    run_.doc->settings.view.marker.excitation.active = false;
-    run_.doc->settings.view.marker.output.active = false;
     run_.doc->modelReplaced();
     enterState(kRunning);
-    const QImage before = run_.view->renderScene(QSize(64, 48));
-    QVERIFY(!before.isNull());
-    const int background = countPixels(before, qRgb(0, 0, 0));
-    const int surface = countPixels(before, qRgb(0, 0, 255));
-    QVERIFY(background > 0);
-    QVERIFY(surface > 0);
-
-    // Both colours through the choosers the dialog opens; a click is
-    // scheduled so that the chooser runs in the dialog's own loop.
-    const auto clickIn = [](QPushButton* ColorDialog::*button) {
-        onNextModal([button](QWidget* modal) {
-            if (auto* dialog = qobject_cast<ColorDialog*>(modal)) {
-                QTimer::singleShot(0, dialog->*button, &QPushButton::click);
-                return;
-            }
-            modalLog().append(QStringLiteral("<no colour dialog>"));
-            modal->close();
-        });
-    };
-    const auto choose = [](QColor colour) {
-        onNextModal([colour](QWidget* modal) {
-            if (auto* chooser = qobject_cast<QColorDialog*>(modal)) {
-                chooser->setCurrentColor(colour);
-                chooser->accept();
-                return;
-            }
-            modalLog().append(QStringLiteral("<no colour chooser>"));
-            modal->close();
-        });
-    };
-    clickIn(&ColorDialog::buttonBackground);
-    choose(QColor(0, 64, 128));
-    clickIn(&ColorDialog::buttonMesh);
-    choose(QColor(255, 0, 0));
-    clickIn(&ColorDialog::buttonOk);
-    QVERIFY(command("slotChangeColors"));
+    QSignalSpy changed(run_.commands.get(), &ModelCommands::changed);
+    expectDialog<ColorDialog>([](ColorDialog& d) { d.sliderColourDepth->setValue(1000); });
+    QVERIFY(command("colours"));
     QCOMPARE(modalLog(), QStringList());
-    QCOMPARE(run_.doc->settings.view.background.color, quint32(0x004080));
-    QCOMPARE(run_.doc->settings.net.color.value, quint32(0xFF0000));
-    const auto& gradient = run_.view->runner->runningModel->meshGrid->gradientTable[0];
-    QCOMPARE(int(gradient[0]), 255);
-    QCOMPARE(int(gradient[2]), 0);
-    QCOMPARE(run_.view->runner->runState, kRunning);
-    QVERIFY(run_.view->runner->timerId != 0);
-    QCOMPARE(run_.view->runner->runningModel->sampleCounter, kTicks);
-    QVERIFY(run_.doc->isModified());
-
-    // The same picture in the new colours.
-    const QImage after = run_.view->renderScene(QSize(64, 48));
-    QCOMPARE(countPixels(after, qRgb(0, 64, 128)), background);
-    QCOMPARE(countPixels(after, qRgb(255, 0, 0)), surface);
-}
-
-void DialogCommandsGlTest::markersFollowAtOnceDuringARun()
-{
-    run_.doc->settings.net.color.value = 0x0000FF;
-    run_.doc->settings.net.color.gradient = 0;
-    run_.doc->settings.view.angle.x = -60;
-    run_.doc->settings.view.marker.height = 3.0;
-    run_.doc->modelReplaced();
-    enterState(kRunning);
-    const QRgb red = qRgb(255, 0, 0);
-    const int thin = countPixels(run_.view->renderScene(QSize(200, 200)), red);
-
-    expectDialog<ExcitationPosition>([](ExcitationPosition& d) { d.lineRadius->setText(QStringLiteral("1")); });
-    QVERIFY(command("slotExcitationPositions"));
-    QCOMPARE(modalLog(), QStringList());
-    QCOMPARE(run_.doc->settings.view.marker.radius, 1.0);
-    for (int i = 0; i < 8; ++i)
-        QVERIFY(std::abs(std::hypot(run_.view->rodX[i], run_.view->rodY[i]) - 1.0) < 1e-9);
-    QVERIFY(std::abs(run_.view->rodX[2] - 1.0) < 1e-9);
-    QVERIFY(std::abs(run_.view->rodY[0] - 1.0) < 1e-9);
-    QCOMPARE(run_.view->runner->runState, kRunning);
-    QVERIFY(run_.view->runner->timerId != 0);
-    QVERIFY(countPixels(run_.view->renderScene(QSize(200, 200)), red) > thin);
-
-    // Without rods no red is left.
-    expectDialog<ExcitationPosition>([](ExcitationPosition& d) {
-        d.checkMark->setChecked(false);
-        d.checkOutMark->setChecked(false);
-    });
-    QVERIFY(command("slotExcitationPositions"));
-    QVERIFY(!run_.doc->settings.view.marker.excitation.active);
-    QCOMPARE(countPixels(run_.view->renderScene(QSize(200, 200)), red), 0);
+    // The running grid's gradient is computed again from the new depth.
+    QCOMPARE(run_.runner->runningModel->meshGrid->gradientDepth, 1.0);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(run_.runner->runState, kRunning);
+    QCOMPARE(run_.runner->runningModel->sampleCounter, kTicks);
     QVERIFY(run_.doc->isModified());
 }
 
-void DialogCommandsGlTest::statusTimeLabelChangesAtOnce_data()
+void ModelCommandsTest::statusTimeLabelChangesAtOnce_data()
 {
     QTest::addColumn<int>("display");
     QTest::addColumn<int>("unit");
@@ -1189,26 +1149,26 @@ void DialogCommandsGlTest::statusTimeLabelChangesAtOnce_data()
     QTest::newRow("nothing") << 0 << 0 << " --- ";
 }
 
-void DialogCommandsGlTest::statusTimeLabelChangesAtOnce()
+void ModelCommandsTest::statusTimeLabelChangesAtOnce()
 {
     QFETCH(int, display);
     QFETCH(int, unit);
     QFETCH(QString, text);
     enterState(kPaused);
-    QCOMPARE(run_.view->labelTime->text(), QStringLiteral(" 0.000 sec. "));
+    QCOMPARE(run_.statusTime, QStringLiteral(" 0.000 sec. "));
     expectDialog<StatusTimeDialog>([display, unit](StatusTimeDialog& d) {
         d.comboTime->setCurrentIndex(display);
         d.comboUnit->setCurrentIndex(unit);
     });
-    QVERIFY(command("slotStatusTimeDialog"));
-    QCOMPARE(run_.view->labelTime->text(), text);
+    QVERIFY(command("statusTime"));
+    QCOMPARE(run_.statusTime, text);
     QCOMPARE(run_.doc->settings.view.time.display, display);
     QCOMPARE(run_.doc->settings.view.time.unit, unit);
-    QCOMPARE(run_.view->runner->runState, kPaused);
+    QCOMPARE(run_.runner->runState, kPaused);
     QVERIFY(run_.doc->isModified());
 }
 
-void DialogCommandsGlTest::movieOptionsAreStored()
+void ModelCommandsTest::movieOptionsAreStored()
 {
     enterState(kRunning);
     expectDialog<MovieOptions>([](MovieOptions& d) {
@@ -1222,7 +1182,7 @@ void DialogCommandsGlTest::movieOptionsAreStored()
         d.checkDepth->setChecked(true);
         d.comboDepth->setCurrentIndex(2);
     });
-    QVERIFY(command("slotMovieOptions"));
+    QVERIFY(command("movieOptions"));
     QCOMPARE(modalLog(), QStringList());
     const auto& movie = run_.doc->settings.movie;
     QCOMPARE(movie.filename, QStringLiteral("frames"));
@@ -1233,31 +1193,31 @@ void DialogCommandsGlTest::movieOptionsAreStored()
     QVERIFY(!movie.resize);
     QVERIFY(movie.color.active);
     QCOMPARE(movie.color.bpp, 16);
-    QCOMPARE(run_.view->runner->runState, kRunning);
-    QVERIFY(run_.view->runner->timerId != 0);
+    QCOMPARE(run_.runner->runState, kRunning);
+    QVERIFY(run_.runner->timerId != 0);
     QVERIFY(run_.doc->isModified());
 }
 
 // ---- Matlab export ----
 
-void DialogCommandsGlTest::exportWithoutAPreparedRunWritesNothing_data()
+void ModelCommandsTest::exportWithoutAPreparedRunWritesNothing_data()
 {
     QTest::addColumn<bool>("afterAStoppedRun");
     QTest::newRow("before any run") << false;
     QTest::newRow("after a run ended by a new document") << true;
 }
 
-void DialogCommandsGlTest::exportWithoutAPreparedRunWritesNothing()
+void ModelCommandsTest::exportWithoutAPreparedRunWritesNothing()
 {
     QFETCH(bool, afterAStoppedRun);
     if (afterAStoppedRun) {
         enterState(kRunning);
         run_.doc->modelReplaced();
-        QCOMPARE(run_.view->runner->runState, kStopped);
+        QCOMPARE(run_.runner->runState, kStopped);
     }
     expectDialog<ExportDialog>([](ExportDialog& d) { d.lineEdit1->setText(QStringLiteral("field.m")); });
     answerNextMessageBox(QStringLiteral("OK"));
-    QVERIFY(command("slotExportMatlab"));
+    QVERIFY(command("exportMatlab"));
     QCOMPARE(modalLog().size(), 1);
     QVERIFY(modalLog().value(0).startsWith(QStringLiteral("Error !!!|")));
     QVERIFY(!QFileInfo::exists(QStringLiteral("field.m")));
@@ -1265,7 +1225,7 @@ void DialogCommandsGlTest::exportWithoutAPreparedRunWritesNothing()
     QCOMPARE(run_.doc->settings.exportfile.filename, QStringLiteral("field.m"));
 }
 
-void DialogCommandsGlTest::exportWritesTheFieldOfTheRun_data()
+void ModelCommandsTest::exportWritesTheFieldOfTheRun_data()
 {
     QTest::addColumn<bool>("comments");
     QTest::addColumn<bool>("plotting");
@@ -1274,7 +1234,7 @@ void DialogCommandsGlTest::exportWritesTheFieldOfTheRun_data()
     QTest::newRow("comments only") << true << false;
 }
 
-void DialogCommandsGlTest::exportWritesTheFieldOfTheRun()
+void ModelCommandsTest::exportWritesTheFieldOfTheRun()
 {
     QFETCH(bool, comments);
     QFETCH(bool, plotting);
@@ -1284,12 +1244,12 @@ void DialogCommandsGlTest::exportWritesTheFieldOfTheRun()
         d.checkComments->setChecked(comments);
         d.checkPlotting->setChecked(plotting);
     });
-    QVERIFY(command("slotExportMatlab"));
+    QVERIFY(command("exportMatlab"));
     QCOMPARE(modalLog(), QStringList());
     // The run goes on where it stood.
-    QCOMPARE(run_.view->runner->runState, kRunning);
-    QVERIFY(run_.view->runner->timerId != 0);
-    QCOMPARE(run_.view->runner->runningModel->sampleCounter, kTicks);
+    QCOMPARE(run_.runner->runState, kRunning);
+    QVERIFY(run_.runner->timerId != 0);
+    QCOMPARE(run_.runner->runningModel->sampleCounter, kTicks);
 
     QStringList lines = fileLines(QStringLiteral("field.m"));
     QCOMPARE(lines.value(lines.size() - 1), QString()); // the last line ends with a line feed
@@ -1307,7 +1267,7 @@ void DialogCommandsGlTest::exportWritesTheFieldOfTheRun()
     QCOMPARE(lines.value(at), QStringLiteral("[x1_wf,x2_wf] = meshgrid( (0:15), (0:15));"));
     QCOMPARE(lines.value(at + 1), QStringLiteral("x1_wf = x1_wf*6/15;"));
     QCOMPARE(lines.value(at + 2), QStringLiteral("x2_wf = x2_wf*6/15;"));
-    const SimulationModel& running = *run_.view->runner->runningModel;
+    const SimulationModel& running = *run_.runner->runningModel;
     bool anyValue = false;
     for (int r = 0; r < 16; ++r) {
         QString line = lines.value(at + 3 + r);
@@ -1334,7 +1294,7 @@ void DialogCommandsGlTest::exportWritesTheFieldOfTheRun()
     }
 }
 
-void DialogCommandsGlTest::anExistingFileIsOverwrittenOnlyAfterYes_data()
+void ModelCommandsTest::anExistingFileIsOverwrittenOnlyAfterYes_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("overwritten");
@@ -1343,7 +1303,7 @@ void DialogCommandsGlTest::anExistingFileIsOverwrittenOnlyAfterYes_data()
     QTest::newRow("box closed") << "close" << false;
 }
 
-void DialogCommandsGlTest::anExistingFileIsOverwrittenOnlyAfterYes()
+void ModelCommandsTest::anExistingFileIsOverwrittenOnlyAfterYes()
 {
     QFETCH(QString, answer);
     QFETCH(bool, overwritten);
@@ -1355,7 +1315,7 @@ void DialogCommandsGlTest::anExistingFileIsOverwrittenOnlyAfterYes()
     enterState(kPaused);
     expectDialog<ExportDialog>([](ExportDialog& d) { d.lineEdit1->setText(QStringLiteral("field.m")); });
     ::answer(answer);
-    QVERIFY(command("slotExportMatlab"));
+    QVERIFY(command("exportMatlab"));
     QCOMPARE(modalLog(), QStringList{"Warning !|File 'field.m' already exists !\n Should this file be overwritten?"});
     QFile file(QStringLiteral("field.m"));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -1364,10 +1324,10 @@ void DialogCommandsGlTest::anExistingFileIsOverwrittenOnlyAfterYes()
         QVERIFY(bytes.startsWith(QByteArray(72, '%') + "\n"));
     else
         QCOMPARE(bytes, QByteArray("old\n"));
-    QCOMPARE(run_.view->runner->runState, kPaused);
+    QCOMPARE(run_.runner->runState, kPaused);
 }
 
-void DialogCommandsGlTest::aTriangleExportMarksTheOutsideAsNaN()
+void ModelCommandsTest::aTriangleExportMarksTheOutsideAsNaN()
 {
     run_.doc->model->shape = 3;
     run_.doc->modelReplaced();
@@ -1377,7 +1337,7 @@ void DialogCommandsGlTest::aTriangleExportMarksTheOutsideAsNaN()
         d.checkComments->setChecked(false);
         d.checkPlotting->setChecked(false);
     });
-    QVERIFY(command("slotExportMatlab"));
+    QVERIFY(command("exportMatlab"));
     QCOMPARE(modalLog(), QStringList());
     const QStringList lines = fileLines(QStringLiteral("triangle.m"));
     QCOMPARE(lines.value(0), QStringLiteral("[x1_wf,x2_wf] = meshgrid( (0:15), (0:15));"));
@@ -1391,13 +1351,13 @@ void DialogCommandsGlTest::aTriangleExportMarksTheOutsideAsNaN()
     QVERIFY(!lines.value(18).contains(QStringLiteral("NaN")));
 }
 
-void DialogCommandsGlTest::aCircleExportWritesItsRings()
+void ModelCommandsTest::aCircleExportWritesItsRings()
 {
     run_.doc->model->shape = 2;
     run_.doc->modelReplaced();
     enterState(kPaused);
     expectDialog<ExportDialog>([](ExportDialog& d) { d.lineEdit1->setText(QStringLiteral("circle.m")); });
-    QVERIFY(command("slotExportMatlab"));
+    QVERIFY(command("exportMatlab"));
     QCOMPARE(modalLog(), QStringList());
     // The field lives on the rings: one value a vertex, none missing.
     QString text = QString::fromUtf8([] {
@@ -1409,24 +1369,24 @@ void DialogCommandsGlTest::aCircleExportWritesItsRings()
     const qsizetype to = text.indexOf(QStringLiteral("]'"), from);
     QVERIFY(to > from);
     const QString values = text.mid(from + 8, to - from - 8).remove(QStringLiteral("...")).simplified();
-    QCOMPARE(values.split(u' ').size(), qsizetype(run_.view->runner->runningModel->meshGrid->vertexCount));
+    QCOMPARE(values.split(u' ').size(), qsizetype(run_.runner->runningModel->meshGrid->vertexCount));
     QVERIFY(!values.contains(QStringLiteral("nan"), Qt::CaseInsensitive));
 }
 
-void DialogCommandsGlTest::anUnwritableExportFileIsReported()
+void ModelCommandsTest::anUnwritableExportFileIsReported()
 {
     enterState(kRunning);
     const QString name = run_.dir->filePath(QStringLiteral("missing/field.m"));
     expectDialog<ExportDialog>([name](ExportDialog& d) { d.lineEdit1->setText(name); });
     answerNextMessageBox(QStringLiteral("OK"));
-    QVERIFY(command("slotExportMatlab"));
+    QVERIFY(command("exportMatlab"));
     QCOMPARE(modalLog().size(), 1);
     QVERIFY(modalLog().value(0).startsWith(QStringLiteral("Error !!!|")));
     QVERIFY(modalLog().value(0).contains(name));
     QVERIFY(!QFileInfo::exists(name));
-    QCOMPARE(run_.view->runner->runState, kRunning);
-    QVERIFY(run_.view->runner->timerId != 0);
+    QCOMPARE(run_.runner->runState, kRunning);
+    QVERIFY(run_.runner->timerId != 0);
 }
 
-QTEST_MAIN(DialogCommandsGlTest)
-#include "DialogCommandsGlTest.moc"
+QTEST_MAIN(ModelCommandsTest)
+#include "ModelCommandsTest.moc"

@@ -38,6 +38,16 @@ bool accepted(QDialog& dialog)
     return dialog.exec() == QDialog::Accepted;
 }
 
+// Stopped, the markers follow the edited excitations or outputs at once; a
+// run keeps its records until the next start.
+template <typename Records>
+void takeRecords(int count, const Records& edited, int& runningCount, Records& running)
+{
+    runningCount = std::clamp(count, 0, int(std::min(edited.size(), running.size())));
+    for (int i = 0; i < runningCount; ++i)
+        running[size_t(i)].copyFrom(edited[size_t(i)]);
+}
+
 } // namespace
 
 ModelCommands::ModelCommands(Mero3KDoc* document, RunController* runner, QWidget* dialogParent, QObject* parent)
@@ -144,15 +154,10 @@ void ModelCommands::excitations()
         if (!accepted(dialog))
             return;
         dialog.store(*document_->model);
-        // Stopped, the markers follow at once; a run keeps its excitations
-        // until the next start.
         if (runner_->runState == RunController::Stopped && runner_->runningModel) {
-            const int count = std::clamp(
-                document_->model->excitationCount, 0,
-                int(std::min(document_->model->excitations.size(), runner_->runningModel->excitations.size())));
-            runner_->runningModel->excitationCount = count;
-            for (int i = 0; i < count; ++i)
-                runner_->runningModel->excitations[size_t(i)].copyFrom(document_->model->excitations[size_t(i)]);
+            SimulationModel& running = *runner_->runningModel;
+            takeRecords(document_->model->excitationCount, document_->model->excitations, running.excitationCount,
+                        running.excitations);
         }
         emit changed();
     });
@@ -167,11 +172,9 @@ void ModelCommands::outputs()
             return;
         dialog.store(*document_->model);
         if (runner_->runState == RunController::Stopped && runner_->runningModel) {
-            const int count = std::clamp(document_->model->outputCount, 0,
-                                         int(std::min(document_->model->outputs.size(), runner_->runningModel->outputs.size())));
-            runner_->runningModel->outputCount = count;
-            for (int i = 0; i < count; ++i)
-                runner_->runningModel->outputs[size_t(i)].copyFrom(document_->model->outputs[size_t(i)]);
+            SimulationModel& running = *runner_->runningModel;
+            takeRecords(document_->model->outputCount, document_->model->outputs, running.outputCount,
+                        running.outputs);
         }
         emit changed();
     });

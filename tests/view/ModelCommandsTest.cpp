@@ -22,6 +22,7 @@
 #include "PhysicsDialog.h"
 #include "SimulationModel.h"
 #include "SimulationRun.h"
+#include "SmallModel.h"
 #include "StatusTimeDialog.h"
 #include "WallAbsorption.h"
 
@@ -144,9 +145,8 @@ QStringList fileLines(const QString& name)
 }
 
 
-// A document, its run and its commands, without a view, on a small model
-// that prepares in a moment (resolution 8, 200 harmonics, one output point
-// writing out.wav), in a temporary directory that is also the working
+// A document, its run and its commands, without a view, on the small model
+// writing out.wav, in a temporary directory that is also the working
 // directory while they live. A new model is shown flat, as a window does.
 struct CommandsFixture {
     std::unique_ptr<QTemporaryDir> dir;
@@ -176,14 +176,7 @@ struct CommandsFixture {
         QObject::connect(runner.get(), &RunController::statusTimeChanged,
                          [this](const QString& text) { statusTime = text; });
         doc->reset();
-        doc->settings.net.resolution = 8;
-        SimulationModel& model = *doc->model;
-        model.maxHarmonics = 200;
-        model.outputCount = 1;
-        model.outputs[0].fileName = outputFile().toStdString();
-        model.outputs[0].x = 3.0;
-        model.outputs[0].y = 4.0;
-        doc->modelReplaced();
+        makeSmallModel(*doc, outputFile());
         top->show();
         clearModalLog();
         return QTest::qWaitForWindowExposed(top.get());

@@ -6,6 +6,7 @@
 #include "Mero3KDoc.h"
 #include "RunController.h"
 #include "SimulationModel.h"
+#include "SmallModel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,14 +60,7 @@ void RunControllerTest::init()
     doc_ = std::make_unique<Mero3KDoc>();
     runner_ = std::make_unique<RunController>(doc_.get(), nullptr);
     doc_->reset();
-    // Small enough to prepare in a moment: resolution 8, 200 harmonics, one output.
-    doc_->settings.net.resolution = 8;
-    SimulationModel& model = *doc_->model;
-    model.maxHarmonics = 200;
-    model.outputCount = 1;
-    model.outputs[0].fileName = outputFile().toStdString();
-    model.outputs[0].x = 3.0;
-    model.outputs[0].y = 4.0;
+    makeSmallModel(*doc_, outputFile());
     runner_->stepThreads = 1;
 }
 

@@ -9,6 +9,7 @@
 #include "Mero3KDoc.h"
 #include "Mero3KView.h"
 #include "SimulationModel.h"
+#include "SmallModel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,7 +41,7 @@ struct SmallRun {
         view = new Mero3KView(top.get(), doc.get());
         view->resize(320, 240);
         doc->reset();
-        makeSmallModel();
+        makeSmallModel(*doc, outputFile());
         top->show();
         clearModalLog();
         return QTest::qWaitForWindowExposed(top.get());
@@ -53,18 +54,6 @@ struct SmallRun {
         doc.reset();
         QDir::setCurrent(QStringLiteral("/"));
         dir.reset();
-    }
-
-    void makeSmallModel()
-    {
-        doc->settings.net.resolution = 8;
-        SimulationModel& model = *doc->model;
-        model.maxHarmonics = 200;
-        model.outputCount = 1;
-        model.outputs[0].fileName = outputFile().toStdString();
-        model.outputs[0].x = 3.0;
-        model.outputs[0].y = 4.0;
-        doc->modelReplaced();
     }
 
     /// Delivers `count` ticks of the simulation timer.

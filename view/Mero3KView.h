@@ -2,6 +2,7 @@
 
 #include "ModelCommands.h"
 #include "RunController.h"
+#include "Scene.h"
 
 #include <QImage>
 #include <QOpenGLWidget>
@@ -12,7 +13,6 @@
 class QLabel;
 class QOpenGLFramebufferObject;
 class QPrinter;
-class MeshGrid;
 class Mero3KDoc;
 class MovieWriter;
 class SimulationModel;
@@ -53,8 +53,8 @@ public:
     std::unique_ptr<RunController> runner;
     /// What the model's and the view's dialogs mean for the document and the run.
     std::unique_ptr<ModelCommands> commands;
-    double rodX[8] = {};
-    double rodY[8] = {};
+    /// The drawing of the field, shared with the renderer's off-screen movies.
+    Scene scene;
     QImage pixmap;                    // the last picture renderImage() made
 
     /// Builds the run (copy, mesh grid, preparation, sources, outputs): 0, or
@@ -131,10 +131,6 @@ protected:
     void paintGL() override;
 
 private:
-    // GL state of a fresh context or a new document: colours, shading,
-    // texture set-up, projection.
-    void setUpGl(int width, int height);
-    void setProjection(int width, int height);
     // renderScene's picture as GL reads it back: bottom row first,
     // premultiplied alpha.
     QImage readScene(QSize size);
@@ -145,8 +141,7 @@ private:
     bool showCapturedPicture(int width, int height);
     // Draws the scene into the bound framebuffer of `width` × `height`.
     void drawScene(int width, int height);
-    void drawMarkers();
-    void drawRod(double x, double y, double halfHeight);
+    // The rods' octagon for the document's marker radius.
     void computeRodOctagon();
     void releaseGl();
     // GL work outside the widget's hooks; false when there is no context yet.
@@ -172,7 +167,6 @@ private:
     std::unique_ptr<ViewInteraction> interaction_;
     std::unique_ptr<MovieWriter> movieWriter_;
     std::unique_ptr<QOpenGLFramebufferObject> captureBuffer_;
-    unsigned int gradientTexture_ = 0;
     bool movieFailed_ = false;
     // The capture buffer holds the movie image of this tick, which the
     // screen shows while recording.

@@ -191,11 +191,8 @@ void Mero3KView::endGl()
 
 void Mero3KView::applyColourSettings()
 {
-    if (!runner->runningModel || !runner->runningModel->meshGrid)
-        return;
-    const auto& c = document->settings.net.color;
-    runner->runningModel->meshGrid->computeGradient(c.value, c.gradient, c.hsv,
-                                            c.gradientdepth * runner->runningModel->amplification);
+    if (runner->runningModel)
+        Scene::applyColours(document->settings, *runner->runningModel);
 }
 
 // ---- Zoom, rotation and the wheel ----

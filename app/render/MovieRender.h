@@ -35,6 +35,7 @@ public:
     bool hasSound() const { return hasSound_; }
     int soundChannels() const { return soundChannels_; }
     int soundOutput() const { return movieSettings_.soundOutput; }
+    const MovieSettings& settings() const { return movieSettings_; }
     /// Why a soundtrack that was not asked for is left out; empty for none.
     const std::string& soundNote() const { return soundNote_; }
     int width() const;

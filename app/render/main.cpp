@@ -56,13 +56,15 @@ const char* const usage =
     "                   draws it (H.264) with the sound of an output (AAC); frame k\n"
     "                   shows the field at step round(k * rate / fps * speed)\n"
     "  --movie-audio N  the output whose sound file is the soundtrack (default: the\n"
-    "                   first; a stereo file stays stereo)\n"
-    "  --fps N          movie frames per second (default 25)\n"
-    "  --size WxH       movie size in pixels (default: the document's movie size)\n"
-    "  --movie-speed S  simulated seconds per movie second (default 1); at any other\n"
-    "                   speed the movie has no sound unless --movie-audio asks for\n"
-    "                   it, which then plays slowed or sped up by the same factor\n"
-    "  --strict         refuse a model whose document gives warnings\n"
+    "                   document's choice, the first output; a stereo file stays\n"
+    "                   stereo)\n"
+    "  --fps N          movie frames per second (default: the document's, 25)\n"
+    "  --size WxH       movie size in pixels (default: the document's, 720x576)\n"
+    "  --movie-speed S  simulated seconds per movie second (default: the document's,\n"
+    "                   1); at any other speed the movie has no sound unless\n"
+    "                   --movie-audio asks for it, which then plays slowed or sped\n"
+    "                   up by the same factor\n"
+  "  --strict         refuse a model whose document gives warnings\n"
     "  --quiet          print nothing but errors\n"
     "  --verbose        also print the engine's diagnostic lines\n"
     "  -h, --help       show this text and exit\n"
@@ -84,10 +86,10 @@ struct Options {
     QStringList assignments;         // --set, in the order given
     std::string movie;               // --movie
     int movieAudio = -1;             // --movie-audio; -1 not given
-    int fps = 25;
+    int fps = 0;                     // --fps; 0 not given
     int width = 0;                   // --size; 0 not given
     int height = 0;
-    double movieSpeed = 1.0;
+    double movieSpeed = 0.0;         // --movie-speed; 0 not given
     bool quiet = false;
     bool noPlot = false;
     bool verbose = false;
@@ -355,8 +357,10 @@ int prepareMovie(const Options& options, const Mero3KDoc& document, std::unique_
     const bool sized = options.width > 0;
     settings.width = sized ? options.width : document.settings.movie.size.x;
     settings.height = sized ? options.height : document.settings.movie.size.y;
-    settings.fps = options.fps;
-    settings.speed = options.movieSpeed;
+    // The document's movie settings stand in for what the command line leaves out.
+    const auto& video = document.settings.movie.video;
+    settings.fps = options.fps > 0 ? options.fps : video.fps;
+    settings.speed = options.movieSpeed > 0.0 ? options.movieSpeed : video.speed;
     const SimulationModel& model = *document.model;
     const int outputs = std::clamp(model.outputCount, 0, static_cast<int>(model.outputs.size()));
     if (options.movieAudio >= outputs)
@@ -365,10 +369,11 @@ int prepareMovie(const Options& options, const Mero3KDoc& document, std::unique_
                                            : "the model's outputs are numbered 0 to " + std::to_string(outputs - 1)));
     // A soundtrack at another pace than the sound's is only made when asked for.
     const bool asked = options.movieAudio >= 0;
-    settings.soundOutput = asked ? options.movieAudio : (options.movieSpeed == 1.0 && outputs > 0 ? 0 : -1);
+    settings.soundOutput = asked ? options.movieAudio
+                                 : (settings.speed == 1.0 && video.audio >= 0 && video.audio < outputs ? video.audio : -1);
     const std::string problem = MovieRecording::problem(settings);
     if (!problem.empty())
-        return badArgument(std::string(sized ? "--size" : "the document's movie size") + ": " + problem);
+        return badArgument("the movie settings (from the options or the document): " + problem);
 
     context = std::make_unique<OffscreenContext>();
     if (!context->isValid()) {
@@ -392,10 +397,11 @@ std::string factorText(double factor)
     return text;
 }
 
-void printMovie(const Options& options, const MovieStepper& movie)
+void printMovie(const MovieStepper& movie)
 {
+    const MovieSettings& settings = movie.settings();
     std::printf("mero3k-render: movie written: %s, %lld frames at %d frames per second, %d x %d pixels, ",
-                options.movie.c_str(), movie.pictures(), options.fps, movie.width(), movie.height());
+                settings.fileName.c_str(), movie.pictures(), settings.fps, movie.width(), movie.height());
     if (movie.hasSound())
         std::printf("the sound of output %d (%d channel%s)\n", movie.soundOutput(), movie.soundChannels(),
                     movie.soundChannels() == 1 ? "" : "s");
@@ -403,7 +409,7 @@ void printMovie(const Options& options, const MovieStepper& movie)
         std::printf("no sound\n");
     if (!movie.soundNote().empty())
         std::printf("mero3k-render: %s\n", movie.soundNote().c_str());
-    const double speed = options.movieSpeed;
+    const double speed = settings.speed;
     if (speed == 1.0)
         return;
     const double octaves = std::abs(std::log2(speed));
@@ -539,7 +545,7 @@ int main(int argc, char** argv)
                     result.realTimeFactor, joinedFiles(result).c_str());
         printNotes(result);
         if (movie)
-            printMovie(options, *movie);
+            printMovie(*movie);
     }
     return RenderOk;
 }

@@ -18,8 +18,6 @@ std::string MovieRecording::problem(const MovieSettings& s)
         return "the frame rate must be 1 to 1000 frames per second";
     if (s.width < 2 || s.height < 2)
         return "the movie must be at least 2 x 2 pixels";
-    if (s.width > kMaxSide || s.height > kMaxSide)
-        return "the movie must be at most " + std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide) + " pixels";
     if (!std::isfinite(s.speed) || s.speed <= 0.0 || s.speed > 1.0e6)
         return "the movie speed must be a number of simulated seconds per movie second above 0";
     return {};
@@ -38,7 +36,7 @@ bool MovieRecording::open(SimulationRun& run, const MovieSettings& settings, std
     }
     settings_ = settings;
     if (settings.soundOutput >= 0) {
-        error = sound_.attach(run, settings.soundOutput, kSoundRoom);
+        error = sound_.attach(run, settings.soundOutput, kSoundRoom, settings.firstNumber);
         if (!error.empty())
             return false;
     }

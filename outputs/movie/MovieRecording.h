@@ -16,6 +16,7 @@ struct MovieSettings {
     double speed = 1.0;               // simulated seconds per movie second
     int soundOutput = 0;              // output (from 0) whose sound file is the soundtrack; -1 none
     std::string preset = "veryfast";  // the H.264 encoder's speed
+    int firstNumber = 0;              // messages number outputs from it (1 as the dialogs count)
 };
 
 /// A movie of a run, frame-exact: frame k shows the field after
@@ -27,9 +28,6 @@ struct MovieSettings {
 /// picture to addPicture(); the first picture shows the field at the start.
 class MovieRecording {
 public:
-    /// The largest side a movie picture may have here.
-    static constexpr int kMaxSide = 16384;
-
     /// What is wrong with `settings` before any run (fps, size, speed);
     /// empty when nothing.
     static std::string problem(const MovieSettings& settings);

@@ -13,19 +13,19 @@ MovieSoundtrack::~MovieSoundtrack()
     detach();
 }
 
-std::string MovieSoundtrack::attach(SimulationRun& run, int output, int room)
+std::string MovieSoundtrack::attach(SimulationRun& run, int output, int room, int firstNumber)
 {
     detach();
     const int inUse = run.outputsInUse();
+    const std::string name = "output " + std::to_string(output + firstNumber);
     if (output < 0 || output >= inUse)
-        return "output " + std::to_string(output) + " does not exist (the model has "
-               + std::to_string(inUse) + (inUse == 1 ? " output)" : " outputs)");
+        return name + " does not exist (the model has " + std::to_string(inUse) + (inUse == 1 ? " output)" : " outputs)");
     SimulationModel& model = run.model();
     OutputPoint* owner = model.outputs[static_cast<size_t>(output)].fileOwner();
     if (!owner || !owner->soundFile.isOpen() || owner->fileChannels() < 1)
-        return "output " + std::to_string(output) + " writes no sound file";
+        return name + " writes no sound file";
     if (owner->fileChannels() > 8)
-        return "the sound file of output " + std::to_string(output) + " has " + std::to_string(owner->fileChannels())
+        return "the sound file of " + name + " has " + std::to_string(owner->fileChannels())
                + " channels; a movie's soundtrack takes at most 8";
 
     room_ = std::max(room, 1);

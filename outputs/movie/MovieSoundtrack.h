@@ -22,8 +22,9 @@ public:
 
     /// Listens to the file of output `output` (numbered from 0) of the
     /// prepared `run`, taking up to `room` frames between two take() calls.
-    /// Empty, or why it cannot (no such output in use, no sound file).
-    std::string attach(SimulationRun& run, int output, int room);
+    /// Empty, or why it cannot (no such output in use, no sound file), with
+    /// outputs numbered from `firstNumber`.
+    std::string attach(SimulationRun& run, int output, int room, int firstNumber = 0);
     /// Takes the taps off the output points; before the run's model goes.
     void detach();
     bool isAttached() const { return owner_ != nullptr; }

@@ -113,6 +113,11 @@ bool MovieRecording::finish(std::string& error)
         error = "no movie is being recorded";
         return false;
     }
+    // A recording ended before its first picture leaves no file.
+    if (encoder_.pictures() == 0) {
+        abandon();
+        return true;
+    }
     const std::vector<double> gains = sound_.gains();
     // The sound ends with the last picture's time on screen.
     const long long soundFrames = std::min(steps(), frameStep(encoder_.pictures()));

@@ -67,6 +67,7 @@ public:
     /// Writes the movie: its pictures and the soundtrack up to the end of
     /// the last picture (or the last step, when that comes first), at the
     /// gain its sound file gets. Takes the taps off; closed afterwards.
+    /// A movie without a picture writes no file.
     bool finish(std::string& error);
     /// Ends without writing.
     void abandon();

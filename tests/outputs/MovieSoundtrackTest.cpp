@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -149,6 +150,35 @@ TEST(MovieRecording, EachFrameIsTakenAtItsStepAndTheFileHoldsThemAll)
     EXPECT_EQ(video[0].at("r_frame_rate"), "24/1");
     // Six frames at 24 per second: 2000 steps, cut to the pictures' 0.25 s.
     EXPECT_NEAR(movieprobe::number(audio[0], "duration"), 0.25, 1.0 / 24);
+}
+
+TEST(MovieRecording, AMovieEndedBeforeItsFirstPictureLeavesNoFileAndNoTaps)
+{
+    TemporaryDirectory dir;
+    SimulationModel edited;
+    makeRoom(edited, dir, [](SimulationModel&) {});
+    SimulationModel running;
+    SimulationRun run(running);
+    ScriptedInteraction interaction;
+    ASSERT_FALSE(run.prepare(edited, smallGrid()));
+    MovieSettings settings;
+    settings.fileName = dir.file("m.mp4");
+    settings.width = 16;
+    settings.height = 16;
+    MovieRecording movie;
+    std::string error;
+    ASSERT_TRUE(movie.open(run, settings, error)) << error;
+    EXPECT_NE(running.outputs[0].tap, nullptr);
+    EXPECT_TRUE(movie.finish(error)) << error;
+    EXPECT_FALSE(movie.isOpen());
+    EXPECT_FALSE(std::filesystem::exists(settings.fileName));
+    EXPECT_EQ(running.outputs[0].tap, nullptr);
+    // Nothing but the sound file is left in the movie's directory.
+    long long files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        ++files;
+    EXPECT_EQ(files, 3); // the three outputs' sound files
+    run.close();
 }
 
 TEST(MovieSoundtrack, IsTheSoundFileOfItsOutputBeforeTheFilesOneGain)

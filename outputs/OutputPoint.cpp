@@ -151,6 +151,37 @@ OutputPoint* OutputPoint::channelSource(int entry) const
     return nullptr;
 }
 
+OutputPoint* OutputPoint::fileOwner()
+{
+    if (destination == OutputDestination::kJoined)
+        return owner();
+    return channelCount > 0 ? this : nullptr;
+}
+
+OutputPoint* OutputPoint::channelRecord(int channel) const
+{
+    if (channel < 0 || channel >= listLength())
+        return nullptr;
+    return channelSource(channels[static_cast<size_t>(channel)]);
+}
+
+double OutputPoint::channelGain(int channel) const
+{
+    const OutputPoint* source = channelRecord(channel);
+    if (!source)
+        return 0.0;
+    // As writeBlock takes the file's peak: over every source of the file.
+    double globalMax = fileMax;
+    double globalMin = fileMin;
+    for (int c = 0; c < listLength(); ++c) {
+        if (const OutputPoint* other = channelRecord(c)) {
+            globalMax = std::max(globalMax, other->maxValue);
+            globalMin = std::min(globalMin, other->minValue);
+        }
+    }
+    return channelScale(*source, globalMax, globalMin);
+}
+
 OutputPoint* OutputPoint::owner() const
 {
     if (!outputTable || output < 0 || output >= tableCapacity)
@@ -283,6 +314,8 @@ void OutputPoint::putSample(double value)
         maxValue = value;
     if (value < minValue)
         minValue = value;
+    if (tap && tap->count < tap->values.size())
+        tap->values[tap->count++] = value;
 
     const int capacity = static_cast<int>(sampleBuffer.size());
     if (capacity == 0)

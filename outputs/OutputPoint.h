@@ -27,6 +27,14 @@ struct OutputSettings {
     bool writesOwnFile() const { return destination != OutputDestination::kJoined && channelCount > 0; }
 };
 
+/// Where a run also hands an output's recorded samples, for a movie's
+/// soundtrack: room for values.size() samples, `count` of them taken. Its
+/// reader empties it between blocks; samples beyond its room are dropped.
+struct SampleTap {
+    std::vector<double> values;
+    size_t count = 0;
+};
+
 /// One output point: listens to the field at a position and records one
 /// physical variable into a WAV file, alone or as a channel of a shared file.
 class OutputPoint : public OutputSettings {
@@ -70,6 +78,20 @@ public:
     int moveChannel(int output, int position);
     int findChannel(int output) const;
 
+    /// The output whose sound file this one's samples go to in a prepared
+    /// run: itself when it writes its own file, the owner when joined;
+    /// nullptr when there is none.
+    OutputPoint* fileOwner();
+    /// Channels of this output's own file.
+    int fileChannels() const { return listLength(); }
+    /// The record whose samples channel `channel` of this output's file
+    /// carries; nullptr for none.
+    OutputPoint* channelRecord(int channel) const;
+    /// The factor channel `channel` of this output's file is written with
+    /// once the run ends with the peaks reached so far (the one gain the
+    /// whole file gets); 0 for a channel without a source.
+    double channelGain(int channel) const;
+
     // ---- Run-time state ----
     int bufferLength = 100000;       // samples
     OutputPoint* outputTable = nullptr;
@@ -86,6 +108,7 @@ public:
     bool writeFailed = false;        // a block was not written in full since open
     int firstNumber = 1;             // messages number outputs from it: 1 as the dialogs, 0 as the document
     long long clippedSamples = 0; // samples beyond full scale written to an integer format since open
+    SampleTap* tap = nullptr;        // also takes every recorded sample; never copied
 
 private:
     int listLength() const;

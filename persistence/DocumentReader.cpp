@@ -32,6 +32,7 @@ constexpr const char* kTagNames[] = {
     "angle", "z", "magnification", "marker", "height", "pipe", "time", "unit", "toolbar",
     "statusbar", "movie", "quality", "resize", "bpp", "exportfile", "plotting", "comments",
     "printer", "landscape", "triangular", "wallmodel", "absorption", "hypotenuse", "rim", "accuracy",
+    "video", "fps", "speed", "audio",
 };
 constexpr quint8 kUnknownTag = 0;
 constexpr quint8 kRootTag = 1;
@@ -214,6 +215,10 @@ const QHash<QString, Rule>& leafRules()
         {"movie/resize", {[](DocumentReader& r, QStringView t) { return store(r, readBool, t, r.settings.movie.resize); }}},
         {"movie/color/active", {[](DocumentReader& r, QStringView t) { return store(r, readBool, t, r.settings.movie.color.active); }}},
         {"movie/color/bpp", {[](DocumentReader& r, QStringView t) { return store(r, readInt, t, r.settings.movie.color.bpp); }}},
+        {"movie/video/active", {[](DocumentReader& r, QStringView t) { return store(r, readBool, t, r.settings.movie.video.active); }}},
+        {"movie/video/fps", {[](DocumentReader& r, QStringView t) { return store(r, readInt, t, r.settings.movie.video.fps); }}},
+        {"movie/video/speed", {[](DocumentReader& r, QStringView t) { return store(r, readDouble, t, r.settings.movie.video.speed); }}},
+        {"movie/video/audio", {[](DocumentReader& r, QStringView t) { return store(r, readInt, t, r.settings.movie.video.audio); }}},
 
         {"exportfile/filename", {[](DocumentReader& r, QStringView t) { return store(r, readString, t, r.settings.exportfile.filename); }, true}},
         {"exportfile/plotting", {[](DocumentReader& r, QStringView t) { return store(r, readBool, t, r.settings.exportfile.plotting); }}},
@@ -350,7 +355,7 @@ bool isContainer(const QString& path)
         "model/output", "model/output/general", "model/output/type", "model/output/point",
         "model/output/destination", "model/output/destination/channel",
         "view/angle", "view/marker", "view/time", "view/lines",
-        "movie/size", "movie/color",
+        "movie/size", "movie/color", "movie/video",
     };
     return containers.contains(path);
 }

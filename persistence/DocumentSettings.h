@@ -88,6 +88,15 @@ struct DocumentSettings {
             int bpp = 8;
             bool operator==(const Color&) const = default;
         } color;
+        // Record writes one MP4 with sound instead of the images. Stored
+        // only when it differs from these values.
+        struct Video {
+            bool active = false;
+            int fps = 25;               // movie frames per second
+            double speed = 1.0;         // simulated seconds per movie second
+            int audio = 0;              // output (from 0) whose sound file is the soundtrack; -1 none
+            bool operator==(const Video&) const = default;
+        } video;
         bool operator==(const Movie&) const = default;
     } movie;
 

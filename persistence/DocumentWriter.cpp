@@ -316,6 +316,15 @@ void writeDocument(QTextStream& out, const DocumentSettings& s, const Simulation
     w.boolean(2, "active", s.movie.color.active);
     w.integer(2, "bpp", s.movie.color.bpp);
     w.close(1, "color");
+    // Documents that never asked for an MP4 keep their bytes.
+    if (s.movie.video != DocumentSettings::Movie::Video{}) {
+        w.open(1, "video");
+        w.boolean(2, "active", s.movie.video.active);
+        w.integer(2, "fps", s.movie.video.fps);
+        w.real(2, "speed", s.movie.video.speed);
+        w.integer(2, "audio", s.movie.video.audio);
+        w.close(1, "video");
+    }
     w.close(0, "movie");
     w.empty();
 

@@ -10,6 +10,7 @@
 #include "ViewGeometry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QOpenGLFramebufferObject>
@@ -36,6 +37,27 @@ QString Mero3KView::movieImageName(int counter) const
     const QString name = tr("img") + QStringLiteral("%1").arg(counter, 5, 10, QLatin1Char('0')) + u'.'
                          + movie.format.toLower();
     return QDir(movieDirectory(movie.filename)).filePath(name);
+}
+
+QString Mero3KView::movieFileName() const
+{
+    return QDir(movieDirectory(document->settings.movie.filename)).filePath(tr("movie") + QStringLiteral(".mp4"));
+}
+
+MovieSettings Mero3KView::movieSettings()
+{
+    const auto& video = document->settings.movie.video;
+    MovieSettings settings;
+    settings.fileName = QFile::encodeName(movieFileName()).toStdString();
+    const int limit = pictureLimit();
+    const QSize size = limit > 0 ? clampedPictureSize(pictureSize(), limit) : pictureSize();
+    settings.width = size.width();
+    settings.height = size.height();
+    settings.fps = video.fps;
+    settings.speed = video.speed;
+    settings.soundOutput = video.audio >= 0 ? video.audio : -1;
+    settings.firstNumber = 1;
+    return settings;
 }
 
 QString Mero3KView::screenshotName() const
@@ -69,13 +91,9 @@ QImage Mero3KView::readScene(QSize wanted)
 {
     // Only saveMovieImage leaves a picture for the screen in the buffer.
     showCapture_ = false;
-    if (!beginGl())
+    const int limit = pictureLimit();
+    if (limit <= 0 || !beginGl())
         return {};
-    GLint viewport[2] = {0, 0};
-    GLint texture = 0;
-    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
-    const int limit = std::max(1, std::min({viewport[0], viewport[1], int(texture)}));
     const QSize size = clampedPictureSize(wanted, limit);
 
     if (!captureBuffer_ || captureBuffer_->size() != size) {
@@ -91,6 +109,18 @@ QImage Mero3KView::readScene(QSize wanted)
     }
     endGl();
     return image;
+}
+
+int Mero3KView::pictureLimit()
+{
+    if (!beginGl())
+        return 0;
+    GLint viewport[2] = {0, 0};
+    GLint texture = 0;
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    endGl();
+    return std::max(1, std::min({viewport[0], viewport[1], int(texture)}));
 }
 
 QImage Mero3KView::renderScene(QSize wanted)
@@ -115,6 +145,16 @@ void Mero3KView::renderImage()
 
 void Mero3KView::saveMovieImage()
 {
+    if (MovieRecording* movie = runner->movie.get()) {
+        const MovieSettings& settings = movie->settings();
+        const QSize size(MovieRecording::evenSide(settings.width), MovieRecording::evenSide(settings.height));
+        const QImage picture = readScene(size);
+        showCapture_ = !picture.isNull();
+        // The encoder takes the picture as GL read it back.
+        if (picture.size() != size || !movie->addPicture(picture.constBits(), int(picture.bytesPerLine()), true))
+            slotMovieImageFailed(QString::fromStdString(settings.fileName));
+        return;
+    }
     // The tick draws and reads back only; the writer's thread turns the
     // picture upright (uprightFromGl, as renderScene does).
     QImage picture = readScene(pictureSize());
@@ -130,6 +170,7 @@ void Mero3KView::saveMovieImage()
 
 void Mero3KView::finishMovie()
 {
+    runner->endMovie();
     movieWriter_->finish();
 }
 
@@ -139,13 +180,19 @@ void Mero3KView::slotMovieImageFailed(const QString& fileName)
     if (movieFailed_)
         return;
     movieFailed_ = true;
+    const bool mp4 = runner->movie != nullptr;
     if (runner->runState == RunController::Recording) {
         runner->stopTimer();
         runner->runState = RunController::Paused;
         runner->imageCounter = 0;
         runner->suspendSources();
     }
-    showCritical(this, tr("Error !!!"), tr("The movie image \"%1\" could not be written; the recording was stopped.").arg(fileName));
+    // What the movie holds so far is kept.
+    runner->endMovie();
+    showCritical(this, tr("Error !!!"),
+                 (mp4 ? tr("The movie \"%1\" could not be written on; the recording was stopped.")
+                      : tr("The movie image \"%1\" could not be written; the recording was stopped."))
+                     .arg(fileName));
 }
 
 void Mero3KView::slotScreenShot()

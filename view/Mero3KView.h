@@ -76,9 +76,14 @@ public:
     /// Renders the scene off screen at `size` (clamped to what the GL
     /// implementation can hold); a null image when there is no context.
     QImage renderScene(QSize size);
-    /// The movie image file of number `counter`, and the screenshot file.
+    /// The movie image file of number `counter`, the screenshot file, and
+    /// the MP4 file of a recording that writes one.
     QString movieImageName(int counter) const;
     QString screenshotName() const;
+    QString movieFileName() const;
+    /// The MP4 a recording writes, from the document's movie settings, at
+    /// the picture size the GL here can draw.
+    MovieSettings movieSettings();
     /// Print dialog, then printFieldTo; the timer is held meanwhile.
     void printField(QWidget* dialogParent);
     /// Draws the field onto the first page of `printer`, placed as on screen.
@@ -134,6 +139,8 @@ private:
     // renderScene's picture as GL reads it back: bottom row first,
     // premultiplied alpha.
     QImage readScene(QSize size);
+    // The largest picture side the context draws off screen; 0 without one.
+    int pictureLimit();
     // The movie size (when resizing is on) or the view's size in pixels.
     QSize pictureSize() const;
     // Puts the last movie image (the capture buffer) on screen, scaled to

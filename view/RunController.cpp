@@ -3,6 +3,7 @@
 #include "DocumentSettings.h"
 #include "MessageBoxes.h"
 #include "Mero3KDoc.h"
+#include "Scene.h"
 #include "SimulationModel.h"
 
 #include <QFile>
@@ -19,6 +20,7 @@ RunController::RunController(Mero3KDoc* doc, QWidget* messageParent, QObject* pa
 RunController::~RunController()
 {
     stopTimer();
+    endMovie();
 }
 
 RunSettings RunController::runSettings() const
@@ -38,6 +40,8 @@ RunSettings RunController::runSettings() const
 void RunController::replaceRunningModel()
 {
     stopTimer();
+    // The movie listens to the old model's outputs: it ends before they go.
+    endMovie();
     if (run)
         run->close();
     run.reset();
@@ -81,10 +85,8 @@ void RunController::release()
 
 void RunController::applyColourSettings()
 {
-    if (!runningModel || !runningModel->meshGrid)
-        return;
-    const auto& c = document->settings.net.color;
-    runningModel->meshGrid->computeGradient(c.value, c.gradient, c.hsv, c.gradientdepth * runningModel->amplification);
+    if (runningModel)
+        Scene::applyColours(document->settings, *runningModel);
 }
 
 bool RunController::prepareRun()
@@ -103,7 +105,7 @@ bool RunController::play()
     stopTimer();
     if (runState == Recording)
         imageCounter = 0;
-    emit movieEnded();
+    endRecording();
     runState = Running;
     if (!prepareRun()) {
         runState = Stopped;
@@ -156,13 +158,63 @@ bool RunController::startRecording()
     return true;
 }
 
+bool RunController::startMovieRecording(const MovieSettings& settings, QString& error)
+{
+    if (!prepareRun()) {
+        runState = Stopped;
+        updateStatusTime();
+        emit stateChanged();
+        return false;
+    }
+    auto recording = std::make_unique<MovieRecording>();
+    std::string why;
+    if (!recording->open(*run, settings, why)) {
+        error = QString::fromStdString(why);
+        // The run's files stay with the run, as after a stop.
+        runState = Stopped;
+        updateStatusTime();
+        emit stateChanged();
+        return false;
+    }
+    movie = std::move(recording);
+    // The first frame shows the field before the first step.
+    run->synthesize();
+    frameInTick = 0;
+    framesPerTick = settingsFramesPerTick();
+    if (startTimer50() != 0) {
+        endMovie();
+        return false;
+    }
+    runState = Recording;
+    imageCounter = 1;
+    return true;
+}
+
+void RunController::endMovie()
+{
+    if (!movie)
+        return;
+    std::unique_ptr<MovieRecording> ending = std::move(movie);
+    std::string error;
+    if (!ending->finish(error))
+        showCritical(messageParent_, tr("Error !!!"),
+                     tr("The movie \"%1\" could not be written:\n%2")
+                         .arg(QString::fromStdString(ending->settings().fileName), QString::fromStdString(error)));
+}
+
+void RunController::endRecording()
+{
+    endMovie();
+    emit movieEnded();
+}
+
 void RunController::stopRecording()
 {
     stopTimer();
     runState = Paused;
     imageCounter = 0;
     suspendSources();
-    emit movieEnded();
+    endRecording();
 }
 
 void RunController::pause()
@@ -172,7 +224,7 @@ void RunController::pause()
     case Recording:
         stopTimer();
         suspendSources();
-        emit movieEnded();
+        endRecording();
         runState = Paused;
         break;
     case Paused:
@@ -188,7 +240,7 @@ void RunController::pause()
 RunFailure RunController::stopAndRebuild()
 {
     stopTimer();
-    emit movieEnded();
+    endRecording();
     runState = Stopped;
     ensureRunningModel();
     updateStatusTime();
@@ -198,6 +250,7 @@ RunFailure RunController::stopAndRebuild()
 bool RunController::changeResolution(int resolution)
 {
     ensureRunningModel();
+    endMovie();
     if (!run->changeResolution(resolution, document->settings.net.aspectratio))
         return false;
     document->settings.net.resolution = resolution;
@@ -252,8 +305,13 @@ void RunController::timerEvent(QTimerEvent* event)
     // Steps go through the run in one block; the frame limit is checked
     // against the exact sample counter the block leaves.
     frameInTick = 0;
-    run->advance(framesPerTick);
-    frameInTick = framesPerTick;
+    // An MP4 shows its frames at exact steps, however long a tick takes.
+    if (movie && runState == Recording) {
+        frameInTick = int(movie->stepToNextFrame());
+    } else {
+        run->advance(framesPerTick);
+        frameInTick = framesPerTick;
+    }
     if (runningModel->sampleCounter >= SimulationModel::kMaxSteps) {
         emit longestRunReached();
         return;

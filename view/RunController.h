@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MovieRecording.h"
 #include "SimulationRun.h"
 
 #include <QObject>
@@ -31,6 +32,8 @@ public:
     /// run or model, a fresh one whenever the document's model is replaced.
     std::unique_ptr<SimulationModel> runningModel;
     std::unique_ptr<SimulationRun> run;
+    /// The MP4 a recording writes (none while recording images).
+    std::unique_ptr<MovieRecording> movie;
     int runState = Stopped;
     int frameInTick = 0;
     int framesPerTick = 1;
@@ -59,6 +62,15 @@ public:
     /// Record: a new run whose ticks take movie images from number 1
     /// (Recording); false when it could not be prepared or the timer not started.
     bool startRecording();
+    /// Record one MP4 (`movie`): a new run as startRecording(), whose ticks
+    /// step to each of the movie's frames instead of framesPerTick; the
+    /// field of the first frame is on the mesh grid. False when the run
+    /// could not be prepared, the movie not opened (`error` says why, the
+    /// run is Stopped) or the timer not started.
+    bool startMovieRecording(const MovieSettings& settings, QString& error);
+    /// The MP4 of the recording, written now: its picture and sound so far.
+    /// An "Error !!!" box says when that failed. Nothing without an MP4.
+    void endMovie();
     /// The recording holds (Paused, wave files closed, movie images finished).
     void stopRecording();
     /// Pause: a running or recording run holds (Paused, wave files closed);
@@ -103,7 +115,8 @@ signals:
     void preparing();
     /// A run was prepared; `failed` with the reason (empty for none of its own).
     void prepared(bool failed, const QString& reason);
-    /// The movie images taken so far are to be finished (play, pause, the end of a recording).
+    /// The movie images taken so far are to be finished (play, pause, the end
+    /// of a recording); an MP4 is written by then.
     void movieEnded();
     /// Play or record made a new run (or failed to): the field is to be drawn again.
     void stateChanged();
@@ -118,6 +131,8 @@ protected:
 
 private:
     RunSettings runSettings() const;
+    // The recording ends: the MP4 is written, the images are to be finished.
+    void endRecording();
     // The document's model replaced the old one: the old run's files are
     // finished and a fresh running model takes its place, so nothing of the
     // old model survives into the next run.

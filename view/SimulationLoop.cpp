@@ -67,15 +67,26 @@ void Mero3KView::slotRecord()
         runner->stopRecording();
         return;
     }
-    const QString question = tr("Create set of images in the directory\n\"") + document->settings.movie.filename
-                             + tr("\" ?");
+    const bool mp4 = document->settings.movie.video.active;
+    const QString question = mp4 ? tr("Create the movie\n\"") + movieFileName() + tr("\" ?")
+                                 : tr("Create set of images in the directory\n\"") + document->settings.movie.filename
+                                       + tr("\" ?");
     if (!askYesNo(this, QMessageBox::Question, tr("Question ?"), question) || !checkMovieDirectory()) {
         if (runner->runState == RunController::Running)
             runner->startTimer50();
         return;
     }
-    if (!runner->startRecording())
+    if (mp4) {
+        QString error;
+        if (!runner->startMovieRecording(movieSettings(), error)) {
+            if (!error.isEmpty())
+                showCritical(this, tr("Error !!!"), tr("The movie could not be started:\n%1").arg(error));
+            update();
+            return;
+        }
+    } else if (!runner->startRecording()) {
         return;
+    }
     movieWriter_->reset();
     movieFailed_ = false;
     update();

@@ -49,7 +49,7 @@ RenderResult failed(int status, std::string message)
 } // namespace
 
 RenderResult renderModel(const SimulationModel& edited, const RenderSettings& settings,
-                         const RenderProgress& progress, const RenderStop& stop)
+                         const RenderProgress& progress, const RenderStop& stop, RenderStepper* stepper)
 {
     RenderInteraction interaction(settings.keepRate);
     SimulationModel running;
@@ -99,6 +99,13 @@ RenderResult renderModel(const SimulationModel& edited, const RenderSettings& se
                                              + std::to_string(SimulationModel::kMaxSteps) + " frames.");
     }
     result.framesWanted = frames;
+    if (stepper) {
+        const std::string refused = stepper->begin(run, frames);
+        if (!refused.empty()) {
+            run.close();
+            return failed(RenderWriteFailed, refused);
+        }
+    }
 
     const long long reportEvery = std::max<long long>(frames / 200, 1);
     long long nextReport = 0;
@@ -111,7 +118,8 @@ RenderResult renderModel(const SimulationModel& edited, const RenderSettings& se
     if (progress)
         progress(0.0);
     const auto start = std::chrono::steady_clock::now();
-    const long long done = run.advance(frames, progress ? RunProgress(report) : RunProgress(), stop);
+    const RunProgress reporting = progress ? RunProgress(report) : RunProgress();
+    const long long done = stepper ? stepper->advance(run, frames, reporting, stop) : run.advance(frames, reporting, stop);
     const auto end = std::chrono::steady_clock::now();
     result.interrupted = done < frames;
     if (progress && !result.interrupted)
@@ -130,7 +138,10 @@ RenderResult renderModel(const SimulationModel& edited, const RenderSettings& se
         }
     }
 
+    const std::string stepperFailure = stepper ? stepper->end(run, done) : std::string();
     run.close();
+    if (!stepperFailure.empty())
+        return failed(RenderWriteFailed, stepperFailure);
     for (int o = 0; o < outputsInUse; ++o) {
         const OutputPoint& output = running.outputs[static_cast<size_t>(o)];
         if (output.writeFailed)

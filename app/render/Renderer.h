@@ -15,6 +15,7 @@ enum RenderStatus {
     RenderUnreadableModel = 3,
     RenderNotPrepared = 4,
     RenderWriteFailed = 5,
+    RenderNoDrawing = 6,             // no OpenGL context for a movie
 };
 
 /// What a headless run needs besides the model: the document's mesh and
@@ -55,6 +56,23 @@ struct RenderResult {
     std::vector<RenderedOutput> outputs; // every output in use
 };
 
+/// Takes over the stepping of a run that writes more than sound (a movie):
+/// renderModel calls begin() once the run is prepared, advance() instead of
+/// stepping the run itself, and end() before the run's files are closed.
+class RenderStepper {
+public:
+    virtual ~RenderStepper() = default;
+    /// The run is prepared; a message stops it before any step.
+    virtual std::string begin(SimulationRun& run, long long frames) = 0;
+    /// Steps `frames` frames as SimulationRun::advance does (progress with
+    /// the frames done so far, `stop` asked between blocks); the frames done.
+    virtual long long advance(SimulationRun& run, long long frames, const RunProgress& progress,
+                              const RunStop& stop) = 0;
+    /// The run ended after `steps` steps (its files still open); a message
+    /// when what the stepper writes failed.
+    virtual std::string end(SimulationRun& run, long long steps) = 0;
+};
+
 /// Called now and then with the fraction done (0 … 1).
 using RenderProgress = std::function<void(double fraction)>;
 /// Asked between blocks; true stops the run there (an interrupt, say).
@@ -64,6 +82,8 @@ using RenderStop = std::function<bool()>;
 /// steps it, exports the field if asked and closes the output files.
 /// Excitations and outputs are numbered as the document numbers them, from
 /// 0. When `stop` ends the run early, the files are closed with the frames
-/// done, nothing is exported and the result is marked interrupted.
+/// done, nothing is exported and the result is marked interrupted. A
+/// `stepper` steps the run instead (and may write a movie on the way).
 RenderResult renderModel(const SimulationModel& edited, const RenderSettings& settings,
-                         const RenderProgress& progress = {}, const RenderStop& stop = {});
+                         const RenderProgress& progress = {}, const RenderStop& stop = {},
+                         RenderStepper* stepper = nullptr);

@@ -4,6 +4,9 @@
 #include "Diagnostics.h"
 #include "DocumentRender.h"
 #include "Mero3KDoc.h"
+#include "MovieEncoder.h"
+#include "MovieRender.h"
+#include "OffscreenContext.h"
 #include "Renderer.h"
 #include "SimulationModel.h"
 
@@ -12,12 +15,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -47,7 +52,19 @@ const char* const usage =
     "  --no-plot        with --matlab: the script holds the data only, no plotting\n"
     "                   commands, so Octave loads it without a display:\n"
     "                   octave-cli --no-window-system --eval \"source('FILE')\"\n"
-    "  --strict         refuse a model whose document gives warnings\n"
+    "  --movie FILE     also write an MP4 movie of the run: the field as the window\n"
+    "                   draws it (H.264) with the sound of an output (AAC); frame k\n"
+    "                   shows the field at step round(k * rate / fps * speed)\n"
+    "  --movie-audio N  the output whose sound file is the soundtrack (default: the\n"
+    "                   document's choice, the first output; a stereo file stays\n"
+    "                   stereo)\n"
+    "  --fps N          movie frames per second (default: the document's, 25)\n"
+    "  --size WxH       movie size in pixels (default: the document's, 720x576)\n"
+    "  --movie-speed S  simulated seconds per movie second (default: the document's,\n"
+    "                   1); at any other speed the movie has no sound unless\n"
+    "                   --movie-audio asks for it, which then plays slowed or sped\n"
+    "                   up by the same factor\n"
+  "  --strict         refuse a model whose document gives warnings\n"
     "  --quiet          print nothing but errors\n"
     "  --verbose        also print the engine's diagnostic lines\n"
     "  -h, --help       show this text and exit\n"
@@ -55,17 +72,24 @@ const char* const usage =
     "\n"
     "Excitations and outputs are numbered as the document numbers them, from 0.\n"
     "Ctrl-C (or SIGTERM) stops after the current block and closes the sound\n"
-    "files with the frames done.\n"
+    "files (and the movie) with the frames done.\n"
     "\n"
     "Exit codes: 0 success, 2 bad argument, 3 model not readable (or, with\n"
     "--strict, not free of warnings), 4 run could not be prepared, 5 file could\n"
-    "not be written, 130 interrupted (SIGINT), 143 terminated (SIGTERM).\n";
+    "not be written, 6 no OpenGL for the movie, 130 interrupted (SIGINT), 143\n"
+    "terminated (SIGTERM).\n";
 
 struct Options {
     RenderSettings settings;
     std::string model;
     std::string saveAs;
     QStringList assignments;         // --set, in the order given
+    std::string movie;               // --movie
+    int movieAudio = -1;             // --movie-audio; -1 not given
+    int fps = 0;                     // --fps; 0 not given
+    int width = 0;                   // --size; 0 not given
+    int height = 0;
+    double movieSpeed = 0.0;         // --movie-speed; 0 not given
     bool quiet = false;
     bool noPlot = false;
     bool verbose = false;
@@ -141,13 +165,18 @@ int parseArguments(int argc, char** argv, Options& options)
     const QCommandLineOption saveAs(QStringLiteral("save-as"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption matlab(QStringLiteral("matlab"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption noPlot(QStringLiteral("no-plot"));
+    const QCommandLineOption movie(QStringLiteral("movie"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption movieAudio(QStringLiteral("movie-audio"), QString(), QStringLiteral("N"));
+    const QCommandLineOption fps(QStringLiteral("fps"), QString(), QStringLiteral("N"));
+    const QCommandLineOption size(QStringLiteral("size"), QString(), QStringLiteral("WxH"));
+    const QCommandLineOption movieSpeed(QStringLiteral("movie-speed"), QString(), QStringLiteral("S"));
     const QCommandLineOption strict(QStringLiteral("strict"));
     const QCommandLineOption quiet(QStringLiteral("quiet"));
     const QCommandLineOption verbose(QStringLiteral("verbose"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
-    parser.addOptions({frames, seconds, threads, keepRate, set, saveAs, matlab, noPlot, strict, quiet, verbose, help,
-                       version});
+    parser.addOptions({frames, seconds, threads, keepRate, set, saveAs, matlab, noPlot, movie, movieAudio, fps, size,
+                       movieSpeed, strict, quiet, verbose, help, version});
     parser.addPositionalArgument(QStringLiteral("model"), QString());
 
     if (!parser.parse(arguments))
@@ -189,6 +218,43 @@ int parseArguments(int argc, char** argv, Options& options)
     options.noPlot = parser.isSet(noPlot);
     if (options.noPlot && !parser.isSet(matlab))
         return badArgument("--no-plot goes with --matlab FILE");
+    if (parser.isSet(movie)) {
+        options.movie = local(parser.value(movie));
+        if (options.movie.empty())
+            return badArgument("--movie needs a file name");
+        if (parser.isSet(saveAs))
+            return badArgument("--movie needs a run; --save-as writes the document and runs nothing");
+    }
+    for (const QCommandLineOption* part : {&movieAudio, &fps, &size, &movieSpeed}) {
+        if (parser.isSet(*part) && !parser.isSet(movie))
+            return badArgument("--" + local(part->names().first()) + " goes with --movie FILE");
+    }
+    if (parser.isSet(movieAudio)) {
+        long long number = 0;
+        if (!parseCount(local(parser.value(movieAudio)), number) || number > 1000000)
+            return badArgument("--movie-audio needs an output number, 0 or more");
+        options.movieAudio = static_cast<int>(number);
+    }
+    if (parser.isSet(fps)) {
+        long long count = 0;
+        if (!parseCount(local(parser.value(fps)), count) || count < 1 || count > 1000)
+            return badArgument("--fps needs a whole number of frames per second from 1 to 1000");
+        options.fps = static_cast<int>(count);
+    }
+    if (parser.isSet(size)) {
+        const QStringList sides = parser.value(size).toLower().split(u'x');
+        bool wide = false;
+        bool high = false;
+        const int width = sides.size() == 2 ? sides[0].toInt(&wide) : 0;
+        const int height = sides.size() == 2 ? sides[1].toInt(&high) : 0;
+        if (!wide || !high || width < 2 || height < 2)
+            return badArgument("--size needs a width and a height in pixels, 2 or more each, as 720x576");
+        options.width = width;
+        options.height = height;
+    }
+    if (parser.isSet(movieSpeed) && (!parseSeconds(local(parser.value(movieSpeed)), options.movieSpeed)
+                                     || options.movieSpeed <= 0.0 || options.movieSpeed > 1.0e6))
+        return badArgument("--movie-speed needs a number of simulated seconds per movie second above 0");
     options.strict = parser.isSet(strict);
     options.quiet = parser.isSet(quiet);
     options.verbose = parser.isSet(verbose);
@@ -280,6 +346,85 @@ void printNotes(const RenderResult& result)
     }
 }
 
+// The movie of --movie: its settings from the options and the document,
+// its sound as the options ask, and an OpenGL context without a display.
+// Returns -1 to go on, else the exit code.
+int prepareMovie(const Options& options, const Mero3KDoc& document, std::unique_ptr<OffscreenContext>& context,
+                 std::unique_ptr<MovieStepper>& movie)
+{
+    MovieSettings settings;
+    settings.fileName = options.movie;
+    const bool sized = options.width > 0;
+    settings.width = sized ? options.width : document.settings.movie.size.x;
+    settings.height = sized ? options.height : document.settings.movie.size.y;
+    // The document's movie settings stand in for what the command line leaves out.
+    const auto& video = document.settings.movie.video;
+    settings.fps = options.fps > 0 ? options.fps : video.fps;
+    settings.speed = options.movieSpeed > 0.0 ? options.movieSpeed : video.speed;
+    const SimulationModel& model = *document.model;
+    const int outputs = std::clamp(model.outputCount, 0, static_cast<int>(model.outputs.size()));
+    if (options.movieAudio >= outputs)
+        return badArgument("--movie-audio " + std::to_string(options.movieAudio) + ": there is no such output; "
+                           + (outputs == 0 ? std::string("the model has none")
+                                           : "the model's outputs are numbered 0 to " + std::to_string(outputs - 1)));
+    // A soundtrack at another pace than the sound's is only made when asked for.
+    const bool asked = options.movieAudio >= 0;
+    settings.soundOutput = asked ? options.movieAudio
+                                 : (settings.speed == 1.0 && video.audio >= 0 && video.audio < outputs ? video.audio : -1);
+    const std::string problem = MovieRecording::problem(settings);
+    if (!problem.empty())
+        return badArgument("the movie settings (from the options or the document): " + problem);
+
+    context = std::make_unique<OffscreenContext>();
+    if (!context->isValid()) {
+        std::fprintf(stderr, "mero3k-render: the movie cannot be drawn: %s\n", context->errorText().c_str());
+        return RenderNoDrawing;
+    }
+    const int largest = context->maxPictureSide();
+    if (settings.width > largest || settings.height > largest)
+        return badArgument(std::string(sized ? "--size " : "the document's movie size ") + std::to_string(settings.width)
+                           + "x" + std::to_string(settings.height) + " is larger than the OpenGL here draws, "
+                           + std::to_string(largest) + " pixels a side");
+    movie = std::make_unique<MovieStepper>(*context, document.settings, settings, asked);
+    return -1;
+}
+
+// "2 times", "1.5 times"
+std::string factorText(double factor)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%g times", factor);
+    return text;
+}
+
+void printMovie(const MovieStepper& movie)
+{
+    const MovieSettings& settings = movie.settings();
+    std::printf("mero3k-render: movie written: %s, %lld frames at %d frames per second, %d x %d pixels, ",
+                settings.fileName.c_str(), movie.pictures(), settings.fps, movie.width(), movie.height());
+    if (movie.hasSound())
+        std::printf("the sound of output %d (%d channel%s)\n", movie.soundOutput(), movie.soundChannels(),
+                    movie.soundChannels() == 1 ? "" : "s");
+    else
+        std::printf("no sound\n");
+    if (!movie.soundNote().empty())
+        std::printf("mero3k-render: %s\n", movie.soundNote().c_str());
+    const double speed = settings.speed;
+    if (speed == 1.0)
+        return;
+    const double octaves = std::abs(std::log2(speed));
+    if (!movie.hasSound()) {
+        std::printf("mero3k-render: the movie runs %s %s than the simulation, so it has no sound; "
+                    "--movie-audio N adds the sound of output N at the movie's pace\n",
+                    factorText(speed < 1.0 ? 1.0 / speed : speed).c_str(), speed < 1.0 ? "slower" : "faster");
+        return;
+    }
+    std::printf("mero3k-render: the soundtrack is %s by the movie's factor: it plays %s %s and %.2f octaves %s "
+                "than the sound files\n",
+                speed < 1.0 ? "slowed" : "sped up", factorText(speed < 1.0 ? 1.0 / speed : speed).c_str(),
+                speed < 1.0 ? "as long" : "as fast", octaves, speed < 1.0 ? "lower" : "higher");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -290,7 +435,7 @@ int main(int argc, char** argv)
         return parsed;
 
     // Destinations named on the command line are checked before anything runs.
-    for (const std::string* destination : {&options.saveAs, &options.settings.matlabFile}) {
+    for (const std::string* destination : {&options.saveAs, &options.settings.matlabFile, &options.movie}) {
         if (destination->empty())
             continue;
         const std::string why = unwritable(*destination);
@@ -302,6 +447,7 @@ int main(int argc, char** argv)
 
     if (!options.verbose)
         Diagnostics::setSink([](std::string_view) {});
+    MovieEncoder::showLibraryMessages(options.verbose);
 
     Mero3KDoc document;
     document.reset();
@@ -356,11 +502,20 @@ int main(int argc, char** argv)
     options.settings = documentRenderSettings(document, options.model, options.settings);
     options.settings.matlabPlotting = options.settings.matlabPlotting && !options.noPlot;
 
+    // The movie's settings and its drawing are checked before anything runs.
+    std::unique_ptr<OffscreenContext> context;
+    std::unique_ptr<MovieStepper> movie;
+    if (!options.movie.empty()) {
+        const int parsed = prepareMovie(options, document, context, movie);
+        if (parsed >= 0)
+            return parsed;
+    }
+
     installStopHandlers();
     const bool progress = !options.quiet && isatty(STDERR_FILENO);
     const RenderResult result = renderModel(*document.model, options.settings,
                                             progress ? RenderProgress(showProgress) : RenderProgress(),
-                                            [] { return stopSignal != 0; });
+                                            [] { return stopSignal != 0; }, movie.get());
     if (result.status != RenderOk) {
         std::fprintf(stderr, "mero3k-render: %s\n", result.message.c_str());
         return result.status;
@@ -374,6 +529,9 @@ int main(int argc, char** argv)
                      "mero3k-render: %s after %lld of %lld frames; the sound files hold those frames: %s\n",
                      caught == SIGTERM ? "terminated" : "interrupted", result.steps, result.framesWanted,
                      joinedFiles(result).c_str());
+        if (movie)
+            std::fprintf(stderr, "mero3k-render: the movie '%s' holds %lld of %lld frames\n", options.movie.c_str(),
+                         movie->pictures(), movie->framesWanted());
         if (!options.settings.matlabFile.empty())
             std::fprintf(stderr, "mero3k-render: the Matlab file '%s' was not written\n",
                          options.settings.matlabFile.c_str());
@@ -386,6 +544,8 @@ int main(int argc, char** argv)
                     result.harmonics, result.steps, result.prepareSeconds, result.wallSeconds,
                     result.realTimeFactor, joinedFiles(result).c_str());
         printNotes(result);
+        if (movie)
+            printMovie(*movie);
     }
     return RenderOk;
 }

@@ -15,10 +15,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -121,6 +124,42 @@ MovieOptions::MovieOptions(QWidget* parent, const QString& name)
     optionsLayout->addWidget(comboDepth, 4, 1);
     optionsLayout->setColumnStretch(1, 1);
 
+    groupBoxFile = new QGroupBox(this);
+    groupBoxFile->setObjectName(QStringLiteral("groupBoxFile"));
+    radioImages = new QRadioButton(groupBoxFile);
+    radioImages->setObjectName(QStringLiteral("radioImages"));
+    radioVideo = new QRadioButton(groupBoxFile);
+    radioVideo->setObjectName(QStringLiteral("radioVideo"));
+    textLabelFps = new QLabel(groupBoxFile);
+    textLabelFps->setObjectName(QStringLiteral("textLabelFps"));
+    spinFps = new QSpinBox(groupBoxFile);
+    spinFps->setObjectName(QStringLiteral("spinFps"));
+    spinFps->setRange(1, 1000);
+    textLabelFps->setBuddy(spinFps);
+    textLabelSpeed = new QLabel(groupBoxFile);
+    textLabelSpeed->setObjectName(QStringLiteral("textLabelSpeed"));
+    editSpeed = new QLineEdit(groupBoxFile);
+    editSpeed->setObjectName(QStringLiteral("editSpeed"));
+    textLabelSpeed->setBuddy(editSpeed);
+    textLabelAudio = new QLabel(groupBoxFile);
+    textLabelAudio->setObjectName(QStringLiteral("textLabelAudio"));
+    spinAudio = new QSpinBox(groupBoxFile);
+    spinAudio->setObjectName(QStringLiteral("spinAudio"));
+    spinAudio->setRange(0, 150);
+    textLabelAudio->setBuddy(spinAudio);
+    for (QWidget* videoOnly : std::initializer_list<QWidget*>{spinFps, editSpeed, spinAudio})
+        connect(radioVideo, &QRadioButton::toggled, videoOnly, &QWidget::setEnabled);
+    auto* fileLayout = new QGridLayout(groupBoxFile);
+    fileLayout->addWidget(radioImages, 0, 0, 1, 2);
+    fileLayout->addWidget(radioVideo, 1, 0, 1, 2);
+    fileLayout->addWidget(textLabelFps, 2, 0);
+    fileLayout->addWidget(spinFps, 2, 1);
+    fileLayout->addWidget(textLabelSpeed, 3, 0);
+    fileLayout->addWidget(editSpeed, 3, 1);
+    fileLayout->addWidget(textLabelAudio, 4, 0);
+    fileLayout->addWidget(spinAudio, 4, 1);
+    fileLayout->setColumnStretch(1, 1);
+
     buttons_ = createDialogButtons(this);
     buttonHelp = buttons_.buttonHelp;
     buttonOk = buttons_.buttonOk;
@@ -130,6 +169,7 @@ MovieOptions::MovieOptions(QWidget* parent, const QString& name)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(groupBox5);
     layout->addWidget(groupBox6);
+    layout->addWidget(groupBoxFile);
     layout->addStretch(1);
     layout->addLayout(buttons_.layout);
 
@@ -159,6 +199,13 @@ void MovieOptions::languageChange()
     comboDepth->setItemText(1, tr("8 bpp"));
     comboDepth->setItemText(2, tr("16 bpp"));
     comboDepth->setItemText(3, tr("32 bpp"));
+    groupBoxFile->setTitle(tr("Record writes"));
+    radioImages->setText(tr("a set of &images, one per displayed frame"));
+    radioVideo->setText(tr("one MP4 &movie with sound"));
+    textLabelFps->setText(tr("Frames per &second:"));
+    textLabelSpeed->setText(tr("Simulated s&econds per movie second:"));
+    textLabelAudio->setText(tr("Sound of o&utput:"));
+    spinAudio->setSpecialValueText(tr("none"));
     setDialogButtonTexts(this, buttons_);
 }
 
@@ -199,6 +246,16 @@ void MovieOptions::load(const DocumentSettings& settings)
     const int* depth = std::find(std::begin(kDepths), std::end(kDepths), movie.color.bpp);
     comboDepth->setCurrentIndex(depth == std::end(kDepths) ? 3 : static_cast<int>(depth - std::begin(kDepths)));
     comboDepth->setEnabled(movie.color.active);
+
+    const DocumentSettings::Movie::Video& video = movie.video;
+    radioVideo->setChecked(video.active);
+    radioImages->setChecked(!video.active);
+    spinFps->setValue(video.fps);
+    loadedSpeed_ = QString::number(video.speed, 'g', 6);
+    editSpeed->setText(loadedSpeed_);
+    spinAudio->setValue(std::max(video.audio + 1, 0));
+    for (QWidget* videoOnly : std::initializer_list<QWidget*>{spinFps, editSpeed, spinAudio})
+        videoOnly->setEnabled(video.active);
 }
 
 void MovieOptions::store(DocumentSettings& settings) const
@@ -218,6 +275,18 @@ void MovieOptions::store(DocumentSettings& settings) const
     movie.color.active = checkDepth->isChecked();
     const int depth = comboDepth->currentIndex();
     movie.color.bpp = depth >= 0 && depth < int(std::size(kDepths)) ? kDepths[depth] : 8;
+
+    DocumentSettings::Movie::Video& video = movie.video;
+    video.active = radioVideo->isChecked();
+    // Values the spin boxes cannot show are kept while they are left alone.
+    if (spinFps->value() != std::clamp(video.fps, spinFps->minimum(), spinFps->maximum()))
+        video.fps = spinFps->value();
+    bool ok = false;
+    const double speed = editSpeed->text().trimmed().toDouble(&ok);
+    if (editSpeed->text() != loadedSpeed_ && ok && std::isfinite(speed) && speed > 0.0)
+        video.speed = speed;
+    if (spinAudio->value() != std::max(video.audio + 1, 0))
+        video.audio = spinAudio->value() - 1;
 }
 
 void MovieOptions::slotQualityDefault(int index)

@@ -12,11 +12,15 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QRadioButton;
 class QSlider;
+class QSpinBox;
 struct DocumentSettings;
 
 /// The movie options dialog: directory, image format, quality, a fixed
-/// image size and a colour depth for movie images and screenshots.
+/// image size and a colour depth for movie images and screenshots, and
+/// whether Record writes those images or one MP4 movie with sound (its frame
+/// rate, pace and soundtrack).
 class MovieOptions : public QDialog {
     Q_OBJECT
 
@@ -36,7 +40,10 @@ public:
     /// Writes the `movie` settings: the directory as typed, the chosen
     /// format, the quality (-1 for "default"), each size only when its
     /// text is an integer (clamped to 1 ... kMaxFrameSide), the two switches
-    /// and the colour depth (1, 8, 16 or 32).
+    /// and the colour depth (1, 8, 16 or 32); the MP4 choice, its frame
+    /// rate, its pace (only when the text is a number above 0) and its
+    /// soundtrack's output (the spin box counts from 1 as the dialogs do,
+    /// 0 "none"; the document from 0, -1 none).
     void store(DocumentSettings& settings) const;
 
     /// The formats the image writer can write, upper case, in its order.
@@ -58,6 +65,15 @@ public:
     QLineEdit* lineSizeY;           // pixels
     QCheckBox* checkDepth;
     QComboBox* comboDepth;
+    QGroupBox* groupBoxFile;
+    QRadioButton* radioImages;
+    QRadioButton* radioVideo;
+    QLabel* textLabelFps;
+    QSpinBox* spinFps;              // movie frames per second
+    QLabel* textLabelSpeed;
+    QLineEdit* editSpeed;           // simulated seconds per movie second
+    QLabel* textLabelAudio;
+    QSpinBox* spinAudio;            // output number from 1; 0 "none"
     QPushButton* buttonHelp;
     QPushButton* buttonOk;
     QPushButton* buttonCancel;
@@ -75,4 +91,5 @@ protected slots:
 
 private:
     DialogButtons buttons_;
+    QString loadedSpeed_;           // editSpeed as load() filled it
 };

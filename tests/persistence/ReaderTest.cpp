@@ -109,6 +109,13 @@ TEST(DocumentReader, ElementNamesAndValueForms)
          [](auto& s, auto&) { EXPECT_EQ(s.movie.filename, "a&b <c>"); EXPECT_EQ(s.movie.format, "x<y"); }},
         {"an empty string element sets the string empty", inRoot("<movie><filename></filename><format/></movie><exportfile><filename>  </filename></exportfile>"), true,
          [](auto& s, auto&) { EXPECT_EQ(s.movie.filename, ""); EXPECT_EQ(s.movie.format, ""); EXPECT_EQ(s.exportfile.filename, ""); }},
+        {"the movie file's settings", inRoot("<movie><video><active>1</active><fps>30</fps><speed>0.5</speed><audio>2</audio></video></movie>"), true,
+         [](auto& s, auto&) {
+             EXPECT_TRUE(s.movie.video.active);
+             EXPECT_EQ(s.movie.video.fps, 30);
+             EXPECT_EQ(s.movie.video.speed, 0.5);
+             EXPECT_EQ(s.movie.video.audio, 2);
+         }},
         {"attributes are ignored", inRoot("<net unit=\"px\"><resolution a=\"7\">64</resolution></net>"), true,
          [](auto& s, auto&) { EXPECT_EQ(s.net.resolution, 64); }},
     });
@@ -156,6 +163,7 @@ TEST(DocumentReader, UnknownElementsAndTextInContainers)
         {"text in an excitation block", inRoot("<model><excitation>1</excitation></model>"), false, {}},
         {"text in an output's channel block", inRoot("<model><output><destination><channel>1</channel></destination></output></model>"), false, {}},
         {"text in movie/size", inRoot("<movie><size>3</size></movie>"), false, {}},
+        {"text in movie/video", inRoot("<movie><video>3</video></movie>"), false, {}},
         {"text in the toolbar is no container", inRoot("<view><toolbar>x</toolbar></view>"), true, {}},
         {"text in the root itself is ignored", inRoot("hello<net><resolution>64</resolution></net>"), true,
          [](auto& s, auto&) { EXPECT_EQ(s.net.resolution, 64); }},

@@ -228,3 +228,19 @@ TEST(DocumentWriter, WallsAreWrittenAsBeforeUnlessTheyAbsorb)
     EXPECT_EQ(lineWith(bands, "<wallmodel>"), QByteArray("\t\t<wallmodel>0</wallmodel>"));
     EXPECT_EQ(lineWith(bands, "<top>0.1"), QByteArray("\t\t\t<top>0.1 0.2 0.3 0.4 0.5 0.6</top>"));
 }
+
+TEST(DocumentWriter, TheMovieFileSettingsAreWrittenOnlyWhenSet)
+{
+    const SimulationModel model;
+    DocumentSettings plain;
+    EXPECT_FALSE(documentBytes(plain, model).contains("<video>"));
+
+    DocumentSettings mp4;
+    mp4.movie.video.active = true;
+    mp4.movie.video.fps = 30;
+    mp4.movie.video.speed = 0.25;
+    mp4.movie.video.audio = -1;
+    const QByteArray bytes = documentBytes(mp4, model);
+    EXPECT_TRUE(bytes.contains("\t</color>\n\t<video>\n\t\t<active>1</active>\n\t\t<fps>30</fps>\n"
+                               "\t\t<speed>0.25</speed>\n\t\t<audio>-1</audio>\n\t</video>\n</movie>"));
+}

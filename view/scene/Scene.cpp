@@ -175,3 +175,11 @@ void Scene::computeRodOctagon(double radius)
         rodY[i] = std::cos(2.0 * EngineMath::kPi * i / 8.0) * radius;
     }
 }
+
+void Scene::applyColours(const DocumentSettings& settings, SimulationModel& running)
+{
+    if (!running.meshGrid)
+        return;
+    const auto& c = settings.net.color;
+    running.meshGrid->computeGradient(c.value, c.gradient, c.hsv, c.gradientdepth * running.amplification);
+}

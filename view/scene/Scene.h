@@ -33,6 +33,11 @@ public:
     /// The rods' octagon for `view/marker/radius`.
     void computeRodOctagon(double radius);
 
+    /// Recomputes the gradient of `running`'s mesh grid (if it has one) from
+    /// the document's colour settings and its amplification. No GL work:
+    /// draw() loads it.
+    static void applyColours(const DocumentSettings& settings, SimulationModel& running);
+
     double rodX[8] = {};
     double rodY[8] = {};
 

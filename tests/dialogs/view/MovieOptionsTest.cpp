@@ -1,5 +1,6 @@
-// The movie options dialog: directory, image format, quality, frame size
-// and colour depth, loaded from a document and stored back.
+// The movie options dialog: directory, image format, quality, frame size,
+// colour depth, and what Record writes (images or one MP4 with sound),
+// loaded from a document and stored back.
 
 #include "MovieOptions.h"
 
@@ -10,7 +11,9 @@
 #include <QImageWriter>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -34,6 +37,9 @@ private slots:
     void resizeEnablesTheSizes();
     void colourDepth_data();
     void colourDepth();
+    void movieFile_data();
+    void movieFile();
+    void theMp4ChoiceEnablesItsSettings();
     void directoryIsStoredAsTyped();
     void directoryChooser();
     void cancelledDirectoryChooserKeepsTheName();
@@ -87,6 +93,12 @@ void MovieOptionsTest::texts_data()
     QTest::newRow("checkResize") << "checkResize" << "&Resize Frames to" << "Alt+R" << "";
     QTest::newRow("textLabel2_2") << "textLabel2_2" << "x" << "" << "";
     QTest::newRow("checkDepth") << "checkDepth" << "set Color De&pth to" << "Alt+P" << "";
+    QTest::newRow("groupBoxFile") << "groupBoxFile" << "Record writes" << "" << "";
+    QTest::newRow("radioImages") << "radioImages" << "a set of &images, one per displayed frame" << "Alt+I" << "";
+    QTest::newRow("radioVideo") << "radioVideo" << "one MP4 &movie with sound" << "Alt+M" << "";
+    QTest::newRow("textLabelFps") << "textLabelFps" << "Frames per &second:" << "" << "spinFps";
+    QTest::newRow("textLabelSpeed") << "textLabelSpeed" << "Simulated s&econds per movie second:" << "" << "editSpeed";
+    QTest::newRow("textLabelAudio") << "textLabelAudio" << "Sound of o&utput:" << "" << "spinAudio";
     addButtonRows();
 }
 
@@ -380,6 +392,90 @@ void MovieOptionsTest::colourDepth()
     QCOMPARE(settings.movie.color.active, !active);
 }
 
+void MovieOptionsTest::movieFile_data()
+{
+    QTest::addColumn<bool>("video");
+    QTest::addColumn<int>("fps");
+    QTest::addColumn<QString>("speed");
+    QTest::addColumn<int>("audio");       // as the spin box shows it: from 1, 0 none
+    QTest::addColumn<int>("storedFps");
+    QTest::addColumn<double>("storedSpeed");
+    QTest::addColumn<int>("storedAudio"); // as the document counts: from 0, -1 none
+    // Before: images, 25 frames per second, speed 1, the first output.
+    QTest::newRow("images as before") << false << 25 << "1" << 1 << 25 << 1.0 << 0;
+    QTest::newRow("MP4, 30 fps, second output") << true << 30 << "1" << 2 << 30 << 1.0 << 1;
+    QTest::newRow("slow motion without sound") << true << 25 << "0.25" << 0 << 25 << 0.25 << -1;
+    QTest::newRow("a speed of 0 keeps the old one") << true << 25 << "0" << 1 << 25 << 1.0 << 0;
+    QTest::newRow("a negative speed keeps the old one") << true << 25 << "-2" << 1 << 25 << 1.0 << 0;
+    QTest::newRow("a speed that is no number keeps the old one") << true << 25 << "fast" << 1 << 25 << 1.0 << 0;
+}
+
+void MovieOptionsTest::movieFile()
+{
+    QFETCH(bool, video);
+    QFETCH(int, fps);
+    QFETCH(QString, speed);
+    QFETCH(int, audio);
+    QFETCH(int, storedFps);
+    QFETCH(double, storedSpeed);
+    QFETCH(int, storedAudio);
+    DocumentSettings settings;
+    MovieOptions dialog;
+    dialog.load(settings);
+    QVERIFY(dialog.radioImages->isChecked());
+    QCOMPARE(dialog.spinFps->value(), 25);
+    QCOMPARE(dialog.editSpeed->text(), QStringLiteral("1"));
+    QCOMPARE(dialog.spinAudio->value(), 1);
+
+    (video ? dialog.radioVideo : dialog.radioImages)->click();
+    dialog.spinFps->setValue(fps);
+    dialog.editSpeed->setText(speed);
+    dialog.spinAudio->setValue(audio);
+    dialog.store(settings);
+    QCOMPARE(settings.movie.video.active, video);
+    QCOMPARE(settings.movie.video.fps, storedFps);
+    QCOMPARE(settings.movie.video.speed, storedSpeed);
+    QCOMPARE(settings.movie.video.audio, storedAudio);
+
+    // Loaded again, the dialog shows what it stored.
+    MovieOptions again;
+    again.load(settings);
+    QCOMPARE(again.radioVideo->isChecked(), video);
+    QCOMPARE(again.spinFps->value(), storedFps);
+    QCOMPARE(again.editSpeed->text().toDouble(), storedSpeed);
+    QCOMPARE(again.spinAudio->value(), storedAudio + 1);
+    QCOMPARE(again.spinAudio->text(), storedAudio < 0 ? QStringLiteral("none") : QString::number(storedAudio + 1));
+}
+
+void MovieOptionsTest::theMp4ChoiceEnablesItsSettings()
+{
+    DocumentSettings settings;
+    MovieOptions dialog;
+    dialog.load(settings);
+    const auto enabled = [&dialog] {
+        return QList<bool>{dialog.spinFps->isEnabled(), dialog.editSpeed->isEnabled(), dialog.spinAudio->isEnabled()};
+    };
+    QCOMPARE(enabled(), QList<bool>({false, false, false}));
+    dialog.radioVideo->click();
+    QCOMPARE(enabled(), QList<bool>({true, true, true}));
+    dialog.radioImages->click();
+    QCOMPARE(enabled(), QList<bool>({false, false, false}));
+    settings.movie.video.active = true;
+    dialog.load(settings);
+    QCOMPARE(enabled(), QList<bool>({true, true, true}));
+    // A frame rate from a file that the spin box cannot show is kept unless changed.
+    settings.movie.video.fps = 0;
+    dialog.load(settings);
+    dialog.store(settings);
+    QCOMPARE(settings.movie.video.fps, 0);
+    // So is a pace the text shows rounded.
+    settings.movie.video.speed = 1.0 / 3.0;
+    dialog.load(settings);
+    QCOMPARE(dialog.editSpeed->text(), QStringLiteral("0.333333"));
+    dialog.store(settings);
+    QCOMPARE(settings.movie.video.speed, 1.0 / 3.0);
+}
+
 void MovieOptionsTest::directoryIsStoredAsTyped()
 {
     DocumentSettings settings;
@@ -430,9 +526,11 @@ void MovieOptionsTest::okWithoutEditsKeepsTheDocument_data()
     QTest::addColumn<bool>("resize");
     QTest::addColumn<int>("bpp");
     QTest::addColumn<bool>("active");
-    QTest::newRow("new document") << "movie" << -1 << true << 8 << false;
-    QTest::newRow("user quality") << "/tmp/frames/" << 85 << false << 16 << true;
-    QTest::newRow("empty directory") << "" << 0 << true << 1 << true;
+    QTest::addColumn<bool>("video");
+    QTest::newRow("new document") << "movie" << -1 << true << 8 << false << false;
+    QTest::newRow("user quality") << "/tmp/frames/" << 85 << false << 16 << true << false;
+    QTest::newRow("empty directory") << "" << 0 << true << 1 << true << false;
+    QTest::newRow("an MP4 at a third of the pace") << "movie" << -1 << true << 8 << false << true;
 }
 
 void MovieOptionsTest::okWithoutEditsKeepsTheDocument()
@@ -442,7 +540,14 @@ void MovieOptionsTest::okWithoutEditsKeepsTheDocument()
     QFETCH(bool, resize);
     QFETCH(int, bpp);
     QFETCH(bool, active);
+    QFETCH(bool, video);
     DocumentSettings settings;
+    if (video) {
+        settings.movie.video.active = true;
+        settings.movie.video.speed = 1.0 / 3.0;
+        settings.movie.video.fps = 24;
+        settings.movie.video.audio = 3;
+    }
     settings.movie.filename = filename;
     settings.movie.quality = quality;
     settings.movie.resize = resize;
@@ -473,6 +578,10 @@ void MovieOptionsTest::cancelChangesNothing()
         movie.lineSizeY->setText(QStringLiteral("100"));
         movie.checkDepth->click();
         movie.comboDepth->setCurrentIndex(0);
+        movie.radioVideo->click();
+        movie.spinFps->setValue(50);
+        movie.editSpeed->setText(QStringLiteral("0.5"));
+        movie.spinAudio->setValue(0);
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RunController.h"
+#include "ViewDrag.h"
 
 #include <QImage>
 #include <QOpenGLWidget>
@@ -90,6 +91,10 @@ public:
     /// settings (no GL work: the next frame takes it and the other colours).
     void applyColourSettings();
 
+    /// What a double click does: no pan, and the magnification at which the
+    /// whole grid, turned as it is, fills the view.
+    void fitView();
+
 public slots:
     void slotPlay();
 
@@ -127,6 +132,10 @@ protected slots:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void initializeGL() override;
     void resizeGL(int width, int height) override;
     void paintGL() override;
@@ -177,6 +186,10 @@ private:
     template <typename Body>
     void runDialogCommand(Body body);
 
+    // The drag under way, chosen when its first button went down, and
+    // where the pointer was last.
+    DragAction drag_ = DragAction::None;
+    QPointF dragFrom_;
     std::unique_ptr<ViewInteraction> interaction_;
     std::unique_ptr<MovieWriter> movieWriter_;
     std::unique_ptr<QOpenGLFramebufferObject> captureBuffer_;

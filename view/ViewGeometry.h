@@ -4,8 +4,12 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QVector3D>
+
+#include <vector>
 
 struct DocumentSettings;
+class GlObject;
 class SimulationModel;
 
 // The numbers the view draws with, apart from OpenGL, so they can be
@@ -44,3 +48,26 @@ QRect printPlacement(QSize page, QSize view);
 
 /// A picture size within 1 … `limit` in both directions.
 QSize clampedPictureSize(QSize wanted, int limit);
+
+/// Where a point of the mesh grid's frame (x, y, z as the grid holds them)
+/// lands in a w × h picture drawn with `settings` and `magnification` and
+/// amplification `amplification`: x and y from −1 to 1 across the picture
+/// (y up), z the distance in front of the eye. The same transform as the
+/// drawing's: pan, scene distance, the three rotations, the mirror scale.
+QVector3D projectToView(const DocumentSettings& settings, int width, int height, double magnification,
+                        double amplification, QVector3D point);
+
+/// The outline of the mesh grid at rest: the corners of its bounding box for
+/// a rectangle, the three corners of a triangle, 32 points of the rim of a
+/// circle (`form` a RoomShape code). The square ±10 when there is no grid.
+std::vector<QPointF> meshOutline(const GlObject* mesh, int form);
+
+/// Share of the picture's half-width or half-height a fitted view fills.
+constexpr double kFitMargin = 0.95;
+
+/// The `view/magnification` at which `outline`, turned by the document's
+/// angles, seen through its perspective and not panned, just fills a w × h
+/// picture to kFitMargin in one direction (and nowhere beyond it); 1 when
+/// the outline is empty.
+double fitViewMagnification(const DocumentSettings& settings, int width, int height,
+                            const std::vector<QPointF>& outline);

@@ -2,7 +2,6 @@
 
 #include "Diagnostics.h"
 #include "DocumentSettings.h"
-#include "MeshGridGl.h"
 #include "Mero3KDoc.h"
 #include "ModelCodes.h"
 #include "MovieWriter.h"
@@ -25,17 +24,6 @@
 #include <cmath>
 
 namespace {
-
-void setColour(quint32 packed)
-{
-    glColor3ub(GLubyte((packed >> 16) & 0xFF), GLubyte((packed >> 8) & 0xFF), GLubyte(packed & 0xFF));
-}
-
-void setClearColour(quint32 packed)
-{
-    glClearColor(float((packed >> 16) & 0xFF) / 255.0f, float((packed >> 8) & 0xFF) / 255.0f,
-                 float(packed & 0xFF) / 255.0f, 1.0f);
-}
 
 // Software rasterisers count as no direct rendering: they are what the
 // handbook means by "no hardware OpenGL".
@@ -132,57 +120,19 @@ void Mero3KView::initializeGL()
     });
     const bool direct = !isSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     Diagnostics::print(direct ? "Direct Rendering: YES\n" : "Direct Rendering: NO\n");
-    glGenTextures(1, &gradientTexture_);
-    setUpGl(width(), height());
+    scene.initialize(document->settings, width(), height());
 }
 
 void Mero3KView::releaseGl()
 {
     captureBuffer_.reset();
-    if (gradientTexture_ != 0) {
-        glDeleteTextures(1, &gradientTexture_);
-        gradientTexture_ = 0;
-    }
-}
-
-void Mero3KView::setUpGl(int width, int height)
-{
-    const DocumentSettings& s = document->settings;
-    setClearColour(s.view.background.color);
-    setColour(s.net.color.value);
-    glClearDepth(1000.0);
-    glEnable(GL_DEPTH_TEST);
-    glShadeModel(s.net.color.smooth == 1 ? GL_SMOOTH : GL_FLAT);
-    glDepthRange(0.0, 10.0);
-    glDepthFunc(GL_LEQUAL);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_POLYGON_STIPPLE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glBindTexture(GL_TEXTURE_1D, gradientTexture_);
-    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
-    glViewport(0, 0, std::max(width, 1), std::max(height, 1));
-    setProjection(width, height);
-}
-
-void Mero3KView::setProjection(int width, int height)
-{
-    const Frustum f = viewFrustum(document->settings, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glFrustum(f.left, f.right, f.bottom, f.top, f.nearPlane, f.farPlane);
-    glMatrixMode(GL_MODELVIEW);
+    scene.release();
 }
 
 void Mero3KView::resizeGL(int width, int height)
 {
     glViewport(0, 0, std::max(width, 1), std::max(height, 1));
-    setProjection(width, height);
+    scene.setProjection(document->settings, width, height);
 }
 
 void Mero3KView::paintGL()
@@ -191,8 +141,7 @@ void Mero3KView::paintGL()
     const int w = std::max(1, int(std::lround(width() * ratio)));
     const int h = std::max(1, int(std::lround(height() * ratio)));
     if (blank) {
-        setClearColour(document->settings.view.background.color);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        scene.drawBackground(document->settings);
         return;
     }
     // While recording, the tick has drawn the scene for the movie image
@@ -211,9 +160,8 @@ bool Mero3KView::showCapturedPicture(int width, int height)
     // The whole picture, as large as fits, centred on the background.
     const QSize shown = picture.scaled(width, height, Qt::KeepAspectRatio);
     const QRect target(QPoint((width - shown.width()) / 2, (height - shown.height()) / 2), shown);
-    setClearColour(document->settings.view.background.color);
     glViewport(0, 0, width, height);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    scene.drawBackground(document->settings);
     QOpenGLFramebufferObject::blitFramebuffer(nullptr, target, captureBuffer_.get(), QRect(QPoint(), picture),
                                               GL_COLOR_BUFFER_BIT, shown == picture ? GL_NEAREST : GL_LINEAR);
     return true;
@@ -221,110 +169,12 @@ bool Mero3KView::showCapturedPicture(int width, int height)
 
 void Mero3KView::drawScene(int width, int height)
 {
-    const DocumentSettings& s = document->settings;
-    // Settings the dialogs change are applied here, so no GL work is needed
-    // outside a current context.
-    setClearColour(s.view.background.color);
-    glShadeModel(s.net.color.smooth == 1 ? GL_SMOOTH : GL_FLAT);
-    glViewport(0, 0, width, height);
-    setProjection(width, height);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLineWidth(float(s.view.lines.thickness));
-
-    glLoadIdentity();
-    glTranslated(s.view.pan.x, s.view.pan.y, -sceneDistance(s));
-    glRotated(s.view.angle.x, 1.0, 0.0, 0.0);
-    glRotated(s.view.angle.y, 0.0, -1.0, 0.0);
-    glRotated(s.view.angle.z, 0.0, 0.0, -1.0);
-    const double m = s.view.magnification;
-    const double a = runner->runningModel ? runner->runningModel->amplification : 1.0;
-    glScaled(m, -m, -m * a);
-
-    setColour(s.net.color.value);
-    if (runner->runningModel && runner->runningModel->meshGrid) {
-        MeshGrid& grid = *runner->runningModel->meshGrid;
-        glBindTexture(GL_TEXTURE_1D, gradientTexture_);
-        loadGradient(grid);
-        if (s.net.display != 0)
-            drawTriangles(grid);
-        else
-            drawLines(grid);
-    }
-    drawMarkers();
-    glFlush();
-}
-
-void Mero3KView::drawMarkers()
-{
-    if (!runner->runningModel)
-        return;
-    const DocumentSettings& s = document->settings;
-    const auto& marker = s.view.marker;
-    const SimulationModel& running = *runner->runningModel;
-    const int outputs = std::clamp(running.outputCount, 0, int(running.outputs.size()));
-    const int excitations = std::clamp(running.excitationCount, 0, int(running.excitations.size()));
-    if (!marker.excitation.active && !(marker.output.active && outputs > 0))
-        return;
-
-    glDisable(GL_TEXTURE_GEN_S);
-    glDisable(GL_TEXTURE_1D);
-    // An amplification of 0 would make the rods endless; they keep their
-    // plain height then.
-    const double a = running.amplification;
-    const double half = a != 0.0 && std::isfinite(a) ? marker.height / a : marker.height;
-    const bool aspect = s.net.aspectratio != 0;
-    if (marker.excitation.active) {
-        setColour(marker.excitation.color);
-        for (int i = 0; i < excitations; ++i) {
-            const Excitation& e = running.excitations[size_t(i)];
-            if (!e.point && !e.circ)
-                continue;
-            const QPointF at = markerPosition(running, aspect, e.x, e.y, e.radius, e.phase);
-            drawRod(at.x(), at.y(), half);
-        }
-    }
-    if (marker.output.active && outputs > 0) {
-        setColour(marker.output.color);
-        for (int i = 0; i < outputs; ++i) {
-            const OutputPoint& o = running.outputs[size_t(i)];
-            const QPointF at = markerPosition(running, aspect, o.x, o.y, o.radius, o.phase);
-            drawRod(at.x(), at.y(), half);
-        }
-    }
-    if (s.net.color.gradient != 0) {
-        glEnable(GL_TEXTURE_GEN_S);
-        glEnable(GL_TEXTURE_1D);
-    }
-    setColour(s.net.color.value);
-}
-
-void Mero3KView::drawRod(double x, double y, double h)
-{
-    glBegin(GL_QUAD_STRIP);
-    glVertex3d(x + rodX[7], y + rodY[7], -h);
-    glVertex3d(x + rodX[7], y + rodY[7], h);
-    for (int i = 0; i < 8; ++i) {
-        glVertex3d(x + rodX[i], y + rodY[i], -h);
-        glVertex3d(x + rodX[i], y + rodY[i], h);
-    }
-    glEnd();
-    if (document->settings.view.marker.pipe)
-        return;
-    for (const double z : {h, -h}) {
-        glBegin(GL_POLYGON);
-        for (int i = 0; i < 8; ++i)
-            glVertex3d(x + rodX[i], y + rodY[i], z);
-        glEnd();
-    }
+    scene.draw(document->settings, runner->runningModel.get(), width, height);
 }
 
 void Mero3KView::computeRodOctagon()
 {
-    const double r = document->settings.view.marker.radius;
-    for (int i = 0; i < 8; ++i) {
-        rodX[i] = std::sin(2.0 * EngineMath::kPi * i / 8.0) * r;
-        rodY[i] = std::cos(2.0 * EngineMath::kPi * i / 8.0) * r;
-    }
+    scene.computeRodOctagon(document->settings.view.marker.radius);
 }
 
 bool Mero3KView::beginGl()

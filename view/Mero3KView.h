@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RunController.h"
+#include "Scene.h"
 #include "ViewDrag.h"
 
 #include <QImage>
@@ -12,7 +13,6 @@
 class QLabel;
 class QOpenGLFramebufferObject;
 class QPrinter;
-class MeshGrid;
 class Mero3KDoc;
 class MovieWriter;
 class SimulationModel;
@@ -51,8 +51,8 @@ public:
     SimulationModel* model = nullptr; // the document's edited model
     /// The run: running model, tick, state, frame limit and status time.
     std::unique_ptr<RunController> runner;
-    double rodX[8] = {};
-    double rodY[8] = {};
+    /// The drawing of the field, shared with the renderer's off-screen movies.
+    Scene scene;
     QImage pixmap;                    // the last picture renderImage() made
 
     /// Builds the run (copy, mesh grid, preparation, sources, outputs): 0, or
@@ -141,10 +141,6 @@ protected:
     void paintGL() override;
 
 private:
-    // GL state of a fresh context or a new document: colours, shading,
-    // texture set-up, projection.
-    void setUpGl(int width, int height);
-    void setProjection(int width, int height);
     // renderScene's picture as GL reads it back: bottom row first,
     // premultiplied alpha.
     QImage readScene(QSize size);
@@ -155,8 +151,7 @@ private:
     bool showCapturedPicture(int width, int height);
     // Draws the scene into the bound framebuffer of `width` × `height`.
     void drawScene(int width, int height);
-    void drawMarkers();
-    void drawRod(double x, double y, double halfHeight);
+    // The rods' octagon for the document's marker radius.
     void computeRodOctagon();
     void releaseGl();
     // GL work outside the widget's hooks; false when there is no context yet.
@@ -193,7 +188,6 @@ private:
     std::unique_ptr<ViewInteraction> interaction_;
     std::unique_ptr<MovieWriter> movieWriter_;
     std::unique_ptr<QOpenGLFramebufferObject> captureBuffer_;
-    unsigned int gradientTexture_ = 0;
     bool movieFailed_ = false;
     // The capture buffer holds the movie image of this tick, which the
     // screen shows while recording.

@@ -1159,9 +1159,9 @@ void DialogCommandsGlTest::markersFollowAtOnceDuringARun()
     QCOMPARE(modalLog(), QStringList());
     QCOMPARE(run_.doc->settings.view.marker.radius, 1.0);
     for (int i = 0; i < 8; ++i)
-        QVERIFY(std::abs(std::hypot(run_.view->rodX[i], run_.view->rodY[i]) - 1.0) < 1e-9);
-    QVERIFY(std::abs(run_.view->rodX[2] - 1.0) < 1e-9);
-    QVERIFY(std::abs(run_.view->rodY[0] - 1.0) < 1e-9);
+        QVERIFY(std::abs(std::hypot(run_.view->scene.rodX[i], run_.view->scene.rodY[i]) - 1.0) < 1e-9);
+    QVERIFY(std::abs(run_.view->scene.rodX[2] - 1.0) < 1e-9);
+    QVERIFY(std::abs(run_.view->scene.rodY[0] - 1.0) < 1e-9);
     QCOMPARE(run_.view->runner->runState, kRunning);
     QVERIFY(run_.view->runner->timerId != 0);
     QVERIFY(countPixels(run_.view->renderScene(QSize(200, 200)), red) > thin);

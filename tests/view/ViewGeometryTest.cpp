@@ -218,11 +218,11 @@ void ViewGeometryTest::projection()
     DocumentSettings s;
     s.view.angle = {x, y, z};
     s.view.pan = {panX, panY};
-    const QVector3D mine = projectToView(s, 640, 480, magnification, amplification, point);
+    const ViewPoint mine = projectToView(s, 640, 480, magnification, amplification, point.x(), point.y(), point.z());
     const QPointF gl = glProjection(s, 640, 480, magnification, amplification, point);
-    QVERIFY2(std::abs(mine.x() - gl.x()) < 1e-4 && std::abs(mine.y() - gl.y()) < 1e-4,
-             qPrintable(QStringLiteral("(%1, %2) against (%3, %4)").arg(mine.x()).arg(mine.y()).arg(gl.x()).arg(gl.y())));
-    QVERIFY(mine.z() > 0.0f);
+    QVERIFY2(std::abs(mine.x - gl.x()) < 1e-4 && std::abs(mine.y - gl.y()) < 1e-4,
+             qPrintable(QStringLiteral("(%1, %2) against (%3, %4)").arg(mine.x).arg(mine.y).arg(gl.x()).arg(gl.y())));
+    QVERIFY(mine.depth > 0.0);
 }
 
 void ViewGeometryTest::outlines()

@@ -104,18 +104,18 @@ Vector rotated(Vector p, double degrees, double ax, double ay, double az)
 
 } // namespace
 
-QVector3D projectToView(const DocumentSettings& settings, int width, int height, double magnification,
-                        double amplification, QVector3D point)
+ViewPoint projectToView(const DocumentSettings& settings, int width, int height, double magnification,
+                        double amplification, double x, double y, double z)
 {
     const auto& v = settings.view;
-    Vector p{point.x() * magnification, -point.y() * magnification, -point.z() * magnification * amplification};
+    Vector p{x * magnification, -y * magnification, -z * magnification * amplification};
     p = rotated(p, v.angle.z, 0.0, 0.0, -1.0);
     p = rotated(p, v.angle.y, 0.0, -1.0, 0.0);
     p = rotated(p, v.angle.x, 1.0, 0.0, 0.0);
     const double depth = sceneDistance(settings) - p.z;
     const Frustum f = viewFrustum(settings, width, height);
-    return QVector3D(float(f.nearPlane * (p.x + v.pan.x) / (depth * f.right)),
-                     float(f.nearPlane * (p.y + v.pan.y) / (depth * f.top)), float(depth));
+    return {f.nearPlane * (p.x + v.pan.x) / (depth * f.right), f.nearPlane * (p.y + v.pan.y) / (depth * f.top),
+            depth};
 }
 
 std::vector<QPointF> meshOutline(const GlObject* mesh, int form)
@@ -158,9 +158,9 @@ double fitViewMagnification(const DocumentSettings& settings, int width, int hei
     // Whether every point lies within the margin and between the clipping planes.
     const auto fits = [&](double m) {
         for (const QPointF& p : outline) {
-            const QVector3D at = projectToView(unpanned, width, height, m, 1.0, QVector3D(float(p.x()), float(p.y()), 0.0f));
-            if (at.z() < f.nearPlane || at.z() > f.farPlane || std::abs(at.x()) > kFitMargin
-                || std::abs(at.y()) > kFitMargin)
+            const ViewPoint at = projectToView(unpanned, width, height, m, 1.0, p.x(), p.y(), 0.0);
+            if (at.depth < f.nearPlane || at.depth > f.farPlane || std::abs(at.x) > kFitMargin
+                || std::abs(at.y) > kFitMargin)
                 return false;
         }
         return true;

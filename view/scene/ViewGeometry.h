@@ -4,7 +4,6 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
-#include <QVector3D>
 
 #include <vector>
 
@@ -49,13 +48,20 @@ QRect printPlacement(QSize page, QSize view);
 /// A picture size within 1 … `limit` in both directions.
 QSize clampedPictureSize(QSize wanted, int limit);
 
-/// Where a point of the mesh grid's frame (x, y, z as the grid holds them)
-/// lands in a w × h picture drawn with `settings` and `magnification` and
-/// amplification `amplification`: x and y from −1 to 1 across the picture
-/// (y up), z the distance in front of the eye. The same transform as the
-/// drawing's: pan, scene distance, the three rotations, the mirror scale.
-QVector3D projectToView(const DocumentSettings& settings, int width, int height, double magnification,
-                        double amplification, QVector3D point);
+/// A point of the picture: x and y from −1 to 1 across it (y up), and its
+/// distance in front of the eye.
+struct ViewPoint {
+    double x = 0.0;
+    double y = 0.0;
+    double depth = 0.0;
+};
+
+/// Where the point (x, y, z) of the mesh grid's frame (z a height as the
+/// grid holds it) lands in a w × h picture drawn with `settings`,
+/// `magnification` and `amplification`. The drawing's transform: pan, scene
+/// distance, the three rotations, the mirror scale, the perspective.
+ViewPoint projectToView(const DocumentSettings& settings, int width, int height, double magnification,
+                        double amplification, double x, double y, double z);
 
 /// The outline of the mesh grid at rest: the corners of its bounding box for
 /// a rectangle, the three corners of a triangle, 32 points of the rim of a

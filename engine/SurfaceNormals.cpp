@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-void surfaceNormals(const GlObject& mesh, double heightScale, std::vector<float>& normals)
+void surfaceNormals(const GlObject& mesh, double heightScale, std::vector<float>& normals, double towards)
 {
+    const float side = towards < 0.0 ? -1.0f : 1.0f;
     const size_t count = std::min(static_cast<size_t>(std::max(mesh.vertexCount, 0)), mesh.vertices.size() / 3);
     if (normals.size() != 3 * count)
         normals.resize(3 * count);
@@ -51,11 +52,12 @@ void surfaceNormals(const GlObject& mesh, double heightScale, std::vector<float>
         if (!(length > 0.0f) || !std::isfinite(length)) {
             p[0] = 0.0f;
             p[1] = 0.0f;
-            p[2] = 1.0f;
+            p[2] = side;
             continue;
         }
-        p[0] /= length;
-        p[1] /= length;
-        p[2] /= length;
+        const float scaleBack = side / length;
+        p[0] *= scaleBack;
+        p[1] *= scaleBack;
+        p[2] *= scaleBack;
     }
 }

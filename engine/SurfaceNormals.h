@@ -11,5 +11,6 @@ class GlObject;
 /// grid whose neighbours lie symmetric about it, it is the exact normal of
 /// any quadratic surface. Three floats per vertex into `normals`, which is
 /// resized only when the vertex count changed, so drawing frame after frame
-/// allocates nothing. A vertex without a triangle gets (0, 0, 1).
-void surfaceNormals(const GlObject& mesh, double heightScale, std::vector<float>& normals);
+/// allocates nothing. A vertex without a triangle gets (0, 0, 1). With
+/// `towards` negative every normal is turned round, to point to −z.
+void surfaceNormals(const GlObject& mesh, double heightScale, std::vector<float>& normals, double towards = 1.0);

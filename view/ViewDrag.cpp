@@ -25,7 +25,11 @@ void applyDrag(DocumentSettings& settings, DragAction action, QPointF delta, QSi
     case DragAction::None:
         return;
     case DragAction::Turn:
-        v.angle.z += delta.x() * ViewDrag::kDegreesPerPixel;
+        // The surface follows the pointer: dragged right, its near edge (the
+        // lower one on the screen) goes right, a counter-clockwise turn seen
+        // from above, where a growing angle z turns clockwise; dragged down,
+        // the side facing the eye goes down, as a growing angle x tilts it.
+        v.angle.z -= delta.x() * ViewDrag::kDegreesPerPixel;
         v.angle.x += delta.y() * ViewDrag::kDegreesPerPixel;
         return;
     case DragAction::Pan: {

@@ -125,6 +125,18 @@ INSTANTIATE_TEST_SUITE_P(Table, Paraboloid,
                                            ParaboloidRow{kLayouts[2], 0.01, 1.0},
                                            ParaboloidRow{kLayouts[2], -0.003, 12.0}));
 
+TEST(SurfaceNormals, TurnedRoundTheyPointDown)
+{
+    const MeshGrid grid = gridOf(kLayouts[0], [](double x, double y) { return 0.1 * x * y; });
+    std::vector<float> up;
+    std::vector<float> down;
+    surfaceNormals(grid, 3.0, up);
+    surfaceNormals(grid, 3.0, down, -1.0);
+    ASSERT_EQ(up.size(), down.size());
+    for (size_t i = 0; i < up.size(); ++i)
+        EXPECT_EQ(down[i], -up[i]) << i;
+}
+
 TEST(SurfaceNormals, AVertexWithoutATrianglePointsUp)
 {
     GlObject lone;

@@ -55,15 +55,15 @@ void ViewDragTest::drags_data()
     QTest::addColumn<double>("magnification");
     // Every row starts from angles x −50, y 7, z 20, pan (1, −2) and magnification 1.5.
     const double k = ViewDrag::kDegreesPerPixel;
-    QTest::newRow("turn right") << int(DragAction::Turn) << QPointF(10, 0) << 600 << -50.0 << 20 + 10 * k << 1.0
+    QTest::newRow("turn right") << int(DragAction::Turn) << QPointF(10, 0) << 600 << -50.0 << 20 - 10 * k << 1.0
                                 << -2.0 << 1.5;
-    QTest::newRow("turn left") << int(DragAction::Turn) << QPointF(-30, 0) << 600 << -50.0 << 20 - 30 * k << 1.0
+    QTest::newRow("turn left") << int(DragAction::Turn) << QPointF(-30, 0) << 600 << -50.0 << 20 + 30 * k << 1.0
                                << -2.0 << 1.5;
     QTest::newRow("tilt down") << int(DragAction::Turn) << QPointF(0, 20) << 600 << -50 + 20 * k << 20.0 << 1.0
                                << -2.0 << 1.5;
     QTest::newRow("tilt up") << int(DragAction::Turn) << QPointF(0, -8) << 600 << -50 - 8 * k << 20.0 << 1.0 << -2.0
                              << 1.5;
-    QTest::newRow("diagonal turn") << int(DragAction::Turn) << QPointF(-4, 6) << 600 << -50 + 6 * k << 20 - 4 * k
+    QTest::newRow("diagonal turn") << int(DragAction::Turn) << QPointF(-4, 6) << 600 << -50 + 6 * k << 20 + 4 * k
                                    << 1.0 << -2.0 << 1.5;
     // 30 units span the picture's height: 600 pixels make 20 per unit.
     QTest::newRow("pan right and up") << int(DragAction::Pan) << QPointF(60, -30) << 600 << -50.0 << 20.0 << 4.0

@@ -118,6 +118,17 @@ ViewPoint projectToView(const DocumentSettings& settings, int width, int height,
             depth};
 }
 
+bool seenFromAbove(const DocumentSettings& settings)
+{
+    const auto& v = settings.view;
+    // Up in the drawing, after the mirror scale, turned as the surface is.
+    Vector up{0.0, 0.0, 1.0};
+    up = rotated(up, v.angle.z, 0.0, 0.0, -1.0);
+    up = rotated(up, v.angle.y, 0.0, -1.0, 0.0);
+    up = rotated(up, v.angle.x, 1.0, 0.0, 0.0);
+    return up.z >= 0.0;
+}
+
 std::vector<QPointF> meshOutline(const GlObject* mesh, int form)
 {
     double left = -10.0, right = 10.0, bottom = -10.0, top = 10.0;

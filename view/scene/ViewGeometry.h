@@ -63,6 +63,10 @@ struct ViewPoint {
 ViewPoint projectToView(const DocumentSettings& settings, int width, int height, double magnification,
                         double amplification, double x, double y, double z);
 
+/// Whether the eye sees the side of the surface that faces up in the
+/// drawing (crests towards it) after the document's three rotations.
+bool seenFromAbove(const DocumentSettings& settings);
+
 /// The outline of the mesh grid at rest: the corners of its bounding box for
 /// a rectangle, the three corners of a triangle, 32 points of the rim of a
 /// circle (`form` a RoomShape code). The square ±10 when there is no grid.

@@ -19,6 +19,7 @@
 #include "ViewGeometry.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimerEvent>
 
@@ -66,6 +67,7 @@ private slots:
     void lightShowsSlopesFacingIt_data();
     void lightShowsSlopesFacingIt();
     void legendIsInEveryPictureOfTheHeightMap();
+    void aRoomFullOfWavesShowsThemFromAbove();
 
 private:
     // A new document on a grid of resolution 32, stopped.
@@ -299,6 +301,51 @@ void ViewColoursGlTest::legendIsInEveryPictureOfTheHeightMap()
     const QImage gradient = pictureOfSurface([](double, double) { return 0.0; }, movie);
     QCOMPARE(gradient.pixel(l.barLeft + l.barWidth / 2, movie.height() - 1 - (l.barBottom + l.barHeight / 2)),
              qRgb(0, 0, 0));
+}
+
+// The default room, seen from straight above as a new document sees it,
+// 50 steps per displayed frame, in a movie picture: the fronts of the
+// waves stand out in lightness, not only in hue.
+void ViewColoursGlTest::aRoomFullOfWavesShowsThemFromAbove()
+{
+    QTemporaryDir dir;
+    doc_->reset();
+    doc_->settings.net.resolution = 64;
+    doc_->settings.view.allframes = false;
+    doc_->settings.net.color.hsv = GradientMode::kHeightMap;
+    SimulationModel& model = *doc_->model;
+    model.downsample = 50;
+    model.maxHarmonics = 1500;
+    model.outputCount = 1;
+    model.outputs[0].fileName = dir.filePath(QStringLiteral("out.wav")).toStdString();
+    doc_->modelReplaced();
+    view_->slotPlay();
+    QCOMPARE(view_->runner->framesPerTick, 50);
+    for (int i = 0; i < 40; ++i) {
+        QTimerEvent event(view_->runner->timerId);
+        QCoreApplication::sendEvent(view_->runner.get(), &event);
+    }
+    const QSize movie(720, 576);
+    const QImage picture = view_->renderScene(movie).convertToFormat(QImage::Format_RGB32);
+    const LegendLayout legend = legendLayout(movie.width(), movie.height(), 1.0);
+    double sum = 0.0;
+    double squares = 0.0;
+    int count = 0;
+    for (int y = 0; y < movie.height(); ++y) {
+        for (int x = 0; x < legend.top.left - legend.dot * kGlyphAdvance * 4; ++x) {
+            const QRgb c = picture.pixel(x, y);
+            if (c == qRgb(0, 0, 0))
+                continue;
+            const double l = 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c);
+            sum += l;
+            squares += l * l;
+            ++count;
+        }
+    }
+    QVERIFY(count > movie.width() * movie.height() / 4);
+    const double mean = sum / count;
+    const double deviation = std::sqrt(std::max(0.0, squares / count - mean * mean));
+    QVERIFY2(deviation >= 20.0, qPrintable(QString::number(deviation)));
 }
 
 QTEST_MAIN(ViewColoursGlTest)

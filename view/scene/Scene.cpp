@@ -128,8 +128,9 @@ void Scene::draw(const DocumentSettings& s, const SimulationModel* running, int 
 double Scene::heightRange(const DocumentSettings& s, const SimulationModel& running)
 {
     const MeshGrid* grid = running.meshGrid.get();
+    // Each frame (a step count on a grid) is taken once, however often drawn.
     if (grid && (grid != peakGrid_ || running.sampleCounter != peakFrame_)) {
-        // A new grid or a step count that went back: another run.
+        // Another grid, or a step count that went back: another run.
         if (grid != peakGrid_ || running.sampleCounter < peakFrame_)
             peak_.reset();
         peakGrid_ = grid;

@@ -2,7 +2,9 @@
 // a synchronous repaint of the window, glFinish) for each room form, the
 // same tick while recording (the movie image rendered off screen and queued
 // to the writer thread), and the parts of a tick on their own, so a slow
-// tick shows where its time goes. Meant for a virtual display with Mesa's
+// tick shows where its time goes. The ticks run in the gradient's look of a
+// new document and, as *_height_map cases, in the height map lit by slope
+// with its legend, so one run gives the cost of the one against the other. Meant for a virtual display with Mesa's
 // software renderer: `xvfb-run -a env LIBGL_ALWAYS_SOFTWARE=1 mero3k_view_bench`.
 //
 // Every tick must stay under the view's 50 ms timer period; the goal is 20 ms.
@@ -70,6 +72,12 @@ int shapeOf(Form form)
     return RoomShape::kRectangle;
 }
 
+// How the field is coloured.
+enum class Look {
+    Gradient,  // a new document's: the hue gradient on the mesh colour
+    HeightMap, // the diverging height map, lit by slope, with its legend
+};
+
 // What a case measures in each iteration.
 enum class Measure {
     Tick,          // timer tick (steps, synthesis), repaint, glFinish
@@ -122,11 +130,13 @@ struct Window {
 
     // The default model of the form with one output point written to the
     // temporary directory; movie images go there too.
-    void setUp(Form form, bool recording, int threads)
+    void setUp(Form form, Look look, bool recording, int threads)
     {
         view->runner->stepThreads = threads;
         doc.reset();
         doc.settings.net.resolution = resolution;
+        if (look == Look::HeightMap)
+            doc.settings.net.color.hsv = GradientMode::kHeightMap;
         doc.settings.movie.filename = dir.filePath(QStringLiteral("movie"));
         QDir().mkpath(doc.settings.movie.filename);
         SimulationModel& model = *doc.model;
@@ -203,11 +213,11 @@ struct Window {
 Window* window = nullptr;
 
 // `threads`: the threads that step the model; negative for the window's own choice.
-void viewCase(benchmark::State& state, Form form, Measure measure, int threads)
+void viewCase(benchmark::State& state, Form form, Look look, Measure measure, int threads)
 {
     Window& w = *window;
     const bool recording = measure == Measure::Recording;
-    w.setUp(form, recording, threads < 0 ? Mero3KView::defaultStepThreads() : threads);
+    w.setUp(form, look, recording, threads < 0 ? Mero3KView::defaultStepThreads() : threads);
     const int wanted = recording ? RunController::Recording : RunController::Running;
     if (w.view->runner->runState != wanted || w.view->runner->timerId == 0) {
         state.SkipWithError("the run could not be started");
@@ -321,26 +331,33 @@ private:
 
 void registerCases()
 {
-    const auto add = [](const char* kind, Form form, Measure measure, int threads = -1) {
+    const auto add = [](const char* kind, Form form, Measure measure, int threads = -1, Look look = Look::Gradient) {
         std::string name = kind;
+        if (look == Look::HeightMap)
+            name.append("_height_map");
         name.append("/").append(formName(form)).append("/").append(std::to_string(resolution));
         if (threads >= 0)
             name.append("/threads:").append(std::to_string(threads));
-        benchmark::RegisterBenchmark(name.c_str(), viewCase, form, measure, threads)
+        benchmark::RegisterBenchmark(name.c_str(), viewCase, form, look, measure, threads)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->MinTime(2.0);
     };
     // The default model's downsample is 1, so view/allframes off steps the
     // same single frame per tick as on: no cases of its own.
-    for (Form form : {Form::Rectangle, Form::Circle, Form::Triangle})
+    for (Form form : {Form::Rectangle, Form::Circle, Form::Triangle}) {
         add("view_tick", form, Measure::Tick);
+        add("view_tick", form, Measure::Tick, -1, Look::HeightMap);
+    }
     add("view_tick_recording", Form::Rectangle, Measure::Recording);
+    add("view_tick_recording", Form::Rectangle, Measure::Recording, -1, Look::HeightMap);
     // The parts of a tick, for finding where its time goes.
     for (Form form : {Form::Rectangle, Form::Circle, Form::Triangle})
         add("view_part_steps_synthesis", form, Measure::StepSynth);
     add("view_part_paint", Form::Rectangle, Measure::Paint);
+    add("view_part_paint", Form::Rectangle, Measure::Paint, -1, Look::HeightMap);
     add("view_part_capture", Form::Rectangle, Measure::Capture);
+    add("view_part_capture", Form::Rectangle, Measure::Capture, -1, Look::HeightMap);
     // The window's thread count is chosen by these: the whole tick with
     // each count of stepping threads, the drawing on the same cores.
     for (int threads = 1; threads <= WorkerPool::hardwareThreads(); ++threads)

@@ -112,11 +112,14 @@ constexpr int kWavFloat = 0x10006;
 constexpr int kWavDouble = 0x10007;
 } // namespace SoundFormat
 
-/// `GlObject::hsvMode`: the colour component the gradient runs through.
+/// `GlObject::hsvMode`: the colour component the gradient runs through, or
+/// the diverging map by signed height (HeightColourMap.h), which colours the
+/// vertices instead of a gradient texture. Other codes give one colour.
 namespace GradientMode {
 constexpr int kHue = 1;
 constexpr int kSaturation = 2;
 constexpr int kValue = 3;
+constexpr int kHeightMap = 4;
 } // namespace GradientMode
 
 /// The engine's constants of the circle. Its formulas take these digits, not

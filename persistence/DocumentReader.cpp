@@ -32,7 +32,7 @@ constexpr const char* kTagNames[] = {
     "angle", "z", "magnification", "marker", "height", "pipe", "time", "unit", "toolbar",
     "statusbar", "movie", "quality", "resize", "bpp", "exportfile", "plotting", "comments",
     "printer", "landscape", "triangular", "wallmodel", "absorption", "hypotenuse", "rim", "accuracy",
-    "video", "fps", "speed", "audio",
+    "video", "fps", "speed", "audio", "shade", "range", "fixed", "pan",
 };
 constexpr quint8 kUnknownTag = 0;
 constexpr quint8 kRootTag = 1;
@@ -183,6 +183,9 @@ const QHash<QString, Rule>& leafRules()
         {"net/color/value", {[](DocumentReader& r, QStringView t) { return store(r, readUInt, t, r.settings.net.color.value); }}},
         {"net/color", {[](DocumentReader& r, QStringView t) { return store(r, readUInt, t, r.settings.net.color.value); }}},
         {"net/color/color", {[](DocumentReader& r, QStringView t) { return store(r, readUInt, t, r.settings.net.color.value); }}},
+        {"net/color/shade", {[](DocumentReader& r, QStringView t) { return store(r, readInt, t, r.settings.net.color.shade); }}},
+        {"net/color/range/fixed", {[](DocumentReader& r, QStringView t) { return store(r, readBool, t, r.settings.net.color.range.fixed); }}},
+        {"net/color/range/value", {[](DocumentReader& r, QStringView t) { return store(r, readDouble, t, r.settings.net.color.range.value); }}},
 
         {"view/lines/format", {[](DocumentReader& r, QStringView t) { return store(r, readInt, t, r.settings.view.lines.format); }}},
         {"view/lines/thickness", {[](DocumentReader& r, QStringView t) { return store(r, readInt, t, r.settings.view.lines.thickness); }}},
@@ -195,6 +198,8 @@ const QHash<QString, Rule>& leafRules()
         {"view/angle/y", {[](DocumentReader& r, QStringView t) { return store(r, readDouble, t, r.settings.view.angle.y); }}},
         {"view/angle/z", {[](DocumentReader& r, QStringView t) { return store(r, readDouble, t, r.settings.view.angle.z); }}},
         {"view/magnification", {[](DocumentReader& r, QStringView t) { return store(r, readDouble, t, r.settings.view.magnification); }}},
+        {"view/pan/x", {[](DocumentReader& r, QStringView t) { return store(r, readDouble, t, r.settings.view.pan.x); }}},
+        {"view/pan/y", {[](DocumentReader& r, QStringView t) { return store(r, readDouble, t, r.settings.view.pan.y); }}},
         {"view/marker/excitation/active", {[](DocumentReader& r, QStringView t) { return store(r, readBool, t, r.settings.view.marker.excitation.active); }}},
         {"view/marker/excitation", {[](DocumentReader& r, QStringView t) { return store(r, readBool, t, r.settings.view.marker.excitation.active); }}},
         {"view/marker/excitation/color", {[](DocumentReader& r, QStringView t) { return store(r, readUInt, t, r.settings.view.marker.excitation.color); }}},
@@ -355,7 +360,7 @@ bool isContainer(const QString& path)
         "model/output", "model/output/general", "model/output/type", "model/output/point",
         "model/output/destination", "model/output/destination/channel",
         "view/angle", "view/marker", "view/time", "view/lines",
-        "movie/size", "movie/color", "movie/video",
+        "movie/size", "movie/color", "movie/video", "net/color/range", "view/pan",
     };
     return containers.contains(path);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ModelCodes.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -27,7 +29,19 @@ struct DocumentSettings {
             int hsv = 1;
             int smooth = 1;
             quint32 value = 255;        // blue; a freshly constructed document has green
+            /// Light the surface by its slope: 1 on, 0 off, -1 as the mode
+            /// says (on for the height map, off for the gradients).
+            int shade = -1;
+            /// The height map's colour range: ±`value` when `fixed`, otherwise
+            /// the running peak of the field.
+            struct Range {
+                bool fixed = false;
+                double value = 1.0;
+                bool operator==(const Range&) const = default;
+            } range;
             bool operator==(const Color&) const = default;
+            /// Whether the surface is lit, `shade` resolved for `hsv`.
+            bool shadedBySlope() const { return shade >= 0 ? shade != 0 : hsv == GradientMode::kHeightMap; }
         } color;
         bool operator==(const Net&) const = default;
     } net;
@@ -52,6 +66,13 @@ struct DocumentSettings {
             bool operator==(const Angle&) const = default;
         } angle;
         double magnification = 1.0;
+        /// Where the mouse moved the picture: drawing units at the depth of
+        /// the scene's centre, x to the right and y up on the screen.
+        struct Pan {
+            double x = 0.0;
+            double y = 0.0;
+            bool operator==(const Pan&) const = default;
+        } pan;
         struct Marker {
             struct Rod {
                 bool active = true;

@@ -252,6 +252,15 @@ void writeDocument(QTextStream& out, const DocumentSettings& s, const Simulation
     w.integer(2, "hsv", s.net.color.hsv);
     w.integer(2, "smooth", s.net.color.smooth);
     w.unsignedInt(2, "value", s.net.color.value);
+    // Written only when set, so documents from before them keep their bytes.
+    if (s.net.color.shade != DocumentSettings::Net::Color().shade)
+        w.integer(2, "shade", s.net.color.shade);
+    if (s.net.color.range != DocumentSettings::Net::Color::Range()) {
+        w.open(2, "range");
+        w.boolean(3, "fixed", s.net.color.range.fixed);
+        w.real(3, "value", s.net.color.range.value);
+        w.close(2, "range");
+    }
     w.close(1, "color");
     w.close(0, "net");
     w.empty();
@@ -276,6 +285,12 @@ void writeDocument(QTextStream& out, const DocumentSettings& s, const Simulation
     w.real(2, "z", v.angle.z);
     w.close(1, "angle");
     w.real(1, "magnification", v.magnification);
+    if (v.pan != DocumentSettings::View::Pan()) {
+        w.open(1, "pan");
+        w.real(2, "x", v.pan.x);
+        w.real(2, "y", v.pan.y);
+        w.close(1, "pan");
+    }
     w.open(1, "marker");
     w.open(2, "excitation");
     w.boolean(3, "active", v.marker.excitation.active);

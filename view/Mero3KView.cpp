@@ -12,6 +12,7 @@
 #include "WorkerPool.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
@@ -271,4 +272,58 @@ void Mero3KView::wheelEvent(QWheelEvent* event)
     *target -= event->angleDelta().y() * rotationStep / 120.0;
     update();
     event->accept();
+}
+
+// ---- Dragging ----
+
+void Mero3KView::mousePressEvent(QMouseEvent* event)
+{
+    // The drag keeps the kind it started with until every button is up.
+    if (drag_ == DragAction::None) {
+        drag_ = dragActionFor(event->buttons(), event->modifiers());
+        dragFrom_ = event->position();
+    }
+    event->accept();
+}
+
+void Mero3KView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (drag_ == DragAction::None) {
+        event->ignore();
+        return;
+    }
+    const QPointF at = event->position();
+    applyDrag(document->settings, drag_, at - dragFrom_, size(), zoomStep);
+    dragFrom_ = at;
+    update();
+    event->accept();
+}
+
+void Mero3KView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->buttons() == Qt::NoButton)
+        drag_ = DragAction::None;
+    event->accept();
+}
+
+void Mero3KView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    drag_ = DragAction::None;
+    fitView();
+    event->accept();
+}
+
+void Mero3KView::fitView()
+{
+    auto& view = document->settings.view;
+    const SimulationModel* shown = runner->runningModel ? runner->runningModel.get() : model;
+    const MeshGrid* grid = runner->runningModel ? runner->runningModel->meshGrid.get() : nullptr;
+    const int form = shown ? shown->shape : RoomShape::kRectangle;
+    view.pan = {};
+    view.magnification = fitViewMagnification(document->settings, width(), height(), meshOutline(grid, form));
+    update();
 }

@@ -3,6 +3,7 @@
 #include "ModelCommands.h"
 #include "RunController.h"
 #include "Scene.h"
+#include "ViewDrag.h"
 
 #include <QImage>
 #include <QOpenGLWidget>
@@ -94,6 +95,10 @@ public:
     /// the files are finished and a box says why the run stopped.
     void stopAtLongestRun();
 
+    /// What a double click does: no pan, and the magnification at which the
+    /// whole grid, turned as it is, fills the view.
+    void fitView();
+
 public slots:
     void slotPlay();
     void slotPause();
@@ -131,6 +136,10 @@ protected slots:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void initializeGL() override;
     void resizeGL(int width, int height) override;
     void paintGL() override;
@@ -171,6 +180,10 @@ private:
     // Writes every outstanding movie image.
     void finishMovie();
 
+    // The drag under way, chosen when its first button went down, and
+    // where the pointer was last.
+    DragAction drag_ = DragAction::None;
+    QPointF dragFrom_;
     std::unique_ptr<ViewInteraction> interaction_;
     std::unique_ptr<MovieWriter> movieWriter_;
     std::unique_ptr<QOpenGLFramebufferObject> captureBuffer_;

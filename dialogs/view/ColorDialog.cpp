@@ -1,6 +1,7 @@
 #include "ColorDialog.h"
 
 #include "ContextHelp.h"
+#include "DialogSupport.h"
 #include "DocumentSettings.h"
 #include "HelpWindow.h"
 #include "ViewDialogSupport.h"
@@ -10,6 +11,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -61,7 +63,7 @@ ColorDialog::ColorDialog(QWidget* parent, const QString& name)
     textLabel1_2->setObjectName(QStringLiteral("textLabel1_2"));
     comboBox1 = new QComboBox(groupBox2);
     comboBox1->setObjectName(QStringLiteral("comboBox1"));
-    comboBox1->addItems({QString(), QString(), QString()});
+    comboBox1->addItems({QString(), QString(), QString(), QString()});
     textLabel1_2->setBuddy(comboBox1);
     textLabel3 = new QLabel(groupBox2);
     textLabel3->setObjectName(QStringLiteral("textLabel3"));
@@ -69,6 +71,14 @@ ColorDialog::ColorDialog(QWidget* parent, const QString& name)
     sliderColourDepth->setObjectName(QStringLiteral("sliderColourDepth"));
     sliderColourDepth->setRange(0, kDepthMax);
     textLabel3->setBuddy(sliderColourDepth);
+    checkShade = new QCheckBox(groupBox2);
+    checkShade->setObjectName(QStringLiteral("checkShade"));
+    checkFixedRange = new QCheckBox(groupBox2);
+    checkFixedRange->setObjectName(QStringLiteral("checkFixedRange"));
+    lineRange = new QLineEdit(groupBox2);
+    lineRange->setObjectName(QStringLiteral("lineRange"));
+    connect(comboBox1, &QComboBox::activated, this, &ColorDialog::modeChosen);
+    connect(checkFixedRange, &QCheckBox::toggled, this, &ColorDialog::enableRange);
 
     auto* gradientLayout = new QGridLayout(groupBox2);
     gradientLayout->addWidget(checkColourGradient, 0, 0, 1, 2);
@@ -77,6 +87,9 @@ ColorDialog::ColorDialog(QWidget* parent, const QString& name)
     gradientLayout->addWidget(comboBox1, 2, 1);
     gradientLayout->addWidget(textLabel3, 3, 0);
     gradientLayout->addWidget(sliderColourDepth, 3, 1);
+    gradientLayout->addWidget(checkShade, 4, 0, 1, 2);
+    gradientLayout->addWidget(checkFixedRange, 5, 0);
+    gradientLayout->addWidget(lineRange, 5, 1);
     gradientLayout->setColumnStretch(1, 1);
 
     buttons_ = createDialogButtons(this);
@@ -116,7 +129,12 @@ void ColorDialog::languageChange()
     comboBox1->setItemText(0, tr("Color"));
     comboBox1->setItemText(1, tr("Saturation"));
     comboBox1->setItemText(2, tr("Brightness"));
+    comboBox1->setItemText(3, tr("Height map"));
     textLabel3->setText(tr("&Depth:"));
+    checkShade->setText(tr("Shade by slope"));
+    checkShade->setWhatsThis(tr("Lights the surface from the upper left by its slope, so its shape shows from any angle"));
+    checkFixedRange->setText(tr("Fi&xed Height Range \u00b1"));
+    checkFixedRange->setWhatsThis(tr("The height map spans this range instead of following the field's peak"));
     setDialogButtonTexts(this, buttons_);
 }
 
@@ -132,6 +150,23 @@ void ColorDialog::load(const DocumentSettings& settings)
     // then keeps it.
     comboBox1->setCurrentIndex(settings.net.color.hsv - 1);
     sliderColourDepth->setValue(scaledSliderPosition(settings.net.color.gradientdepth, 1000, 0, kDepthMax));
+    checkShade->setChecked(settings.net.color.shadedBySlope());
+    checkFixedRange->setChecked(settings.net.color.range.fixed);
+    lineRange->setText(generalNumber(settings.net.color.range.value));
+    enableRange();
+}
+
+void ColorDialog::modeChosen(int entry)
+{
+    checkShade->setChecked(entry + 1 == GradientMode::kHeightMap);
+    enableRange();
+}
+
+void ColorDialog::enableRange()
+{
+    const bool heightMap = comboBox1->currentIndex() + 1 == GradientMode::kHeightMap;
+    checkFixedRange->setEnabled(heightMap);
+    lineRange->setEnabled(heightMap && checkFixedRange->isChecked());
 }
 
 void ColorDialog::store(DocumentSettings& settings) const
@@ -141,6 +176,12 @@ void ColorDialog::store(DocumentSettings& settings) const
     if (comboBox1->currentIndex() >= 0)
         settings.net.color.hsv = comboBox1->currentIndex() + 1;
     settings.net.color.gradientdepth = sliderColourDepth->value() / 1000.0;
+    if (checkShade->isChecked() != settings.net.color.shadedBySlope())
+        settings.net.color.shade = checkShade->isChecked() ? 1 : 0;
+    settings.net.color.range.fixed = checkFixedRange->isChecked();
+    double range = 0.0;
+    if (readFiniteNumber(lineRange->text(), &range) && range > 0.0)
+        settings.net.color.range.value = range;
     settings.net.color.value = packedWithColour(settings.net.color.value, meshColour);
     settings.view.background.color = packedWithColour(settings.view.background.color, backgroundColour);
 }

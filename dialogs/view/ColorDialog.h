@@ -11,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QSlider;
 struct DocumentSettings;
 
@@ -30,6 +31,9 @@ public:
     /// Writes `net/color/gradient`, `smooth` (1 or 0), `hsv` (when a mode is
     /// selected), `gradientdepth` (slider / 1000), `value` and
     /// `view/background/color`; a colour replaces only the low 24 bits.
+    /// `shade` changes only when the check box differs from what the stored
+    /// value gives for the stored mode, so an untouched "as the mode says"
+    /// stays so. `range/value` only when its text is a positive number.
     void store(DocumentSettings& settings) const;
 
     QColor meshColour;
@@ -49,6 +53,9 @@ public:
     QComboBox* comboBox1;           // gradient mode - 1
     QLabel* textLabel3;
     QSlider* sliderColourDepth;     // gradient depth in thousandths
+    QCheckBox* checkShade;          // light by slope
+    QCheckBox* checkFixedRange;     // the height map's range fixed ...
+    QLineEdit* lineRange;           // ... to ± this
     QPushButton* buttonHelp;
     QPushButton* buttonOk;
     QPushButton* buttonCancel;
@@ -65,5 +72,10 @@ protected slots:
     virtual void languageChange();
 
 private:
+    // The mode chosen in the combo box switches the light to what that mode
+    // has by default, and enables the range of the height map.
+    void modeChosen(int entry);
+    void enableRange();
+
     DialogButtons buttons_;
 };

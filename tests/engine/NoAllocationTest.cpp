@@ -3,7 +3,10 @@
 // while a test asks them to.
 
 #include "EngineFixtures.h"
+#include "HeightColourMap.h"
+#include "MeshGrid.h"
 #include "SimulationRun.h"
+#include "SurfaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -167,3 +170,30 @@ INSTANTIATE_TEST_SUITE_P(Forms, RunningEngine,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// The drawing colours and lights every frame of a run from buffers kept from
+// the frame before: after the first frame on a grid, nothing is allocated.
+TEST(ShadingFrames, ColoursNormalsAndRangeAllocateNothingAfterTheFirstFrame)
+{
+    for (const int form : {1, 2, 3}) {
+        MeshGrid grid(24, 24, form);
+        ASSERT_TRUE(grid.isValid());
+        std::vector<uint8_t> colours;
+        std::vector<float> normals;
+        HeightRange range;
+        colourByHeight(grid, 1.0, colours);
+        surfaceNormals(grid, 1.0, normals);
+        HeightColourMap::colourAt(0.0); // the map's table is built once
+        allocations = 0;
+        counting = true;
+        for (int frame = 1; frame < 5; ++frame) {
+            for (int i = 0; i < grid.vertexCount; ++i)
+                grid.setHeight(i, 0.1 * frame * grid.vertices[3 * i]);
+            const double peak = range.observe(largestHeight(grid));
+            colourByHeight(grid, peak, colours);
+            surfaceNormals(grid, 2.0 / peak, normals, -1.0);
+        }
+        counting = false;
+        EXPECT_EQ(allocations, 0) << "form " << form;
+    }
+}

@@ -454,3 +454,45 @@ TEST(DocumentReader, AbsorbingWallsReadBackAsWritten)
     EXPECT_EQ(back.wallModel, WallModel::kReflection);
     EXPECT_EQ(back.absorptionBottom, model.absorptionBottom);
 }
+
+TEST(DocumentReader, ColourModesLightAndRange)
+{
+    const auto colour = [](const char* body) {
+        return QByteArray("<mero3k><net><color>") + body + "</color></net></mero3k>";
+    };
+    run({
+        {"the height map", colour("<hsv>4</hsv>"), true,
+         [](auto& s, auto&) {
+             EXPECT_EQ(s.net.color.hsv, GradientMode::kHeightMap);
+             EXPECT_EQ(s.net.color.shade, -1);
+             EXPECT_TRUE(s.net.color.shadedBySlope());
+         }},
+        {"gradients are not lit unless asked", colour("<hsv>2</hsv>"), true,
+         [](auto& s, auto&) { EXPECT_FALSE(s.net.color.shadedBySlope()); }},
+        {"a gradient lit", colour("<hsv>3</hsv><shade>1</shade>"), true,
+         [](auto& s, auto&) { EXPECT_EQ(s.net.color.shade, 1); EXPECT_TRUE(s.net.color.shadedBySlope()); }},
+        {"the height map unlit", colour("<hsv>4</hsv><shade>0</shade>"), true,
+         [](auto& s, auto&) { EXPECT_FALSE(s.net.color.shadedBySlope()); }},
+        {"codes without a mode are kept", colour("<hsv>9</hsv>"), true,
+         [](auto& s, auto&) { EXPECT_EQ(s.net.color.hsv, 9); EXPECT_FALSE(s.net.color.shadedBySlope()); }},
+        {"a negative code is kept", colour("<hsv>-2</hsv>"), true,
+         [](auto& s, auto&) { EXPECT_EQ(s.net.color.hsv, -2); }},
+        {"a fixed range", colour("<range><fixed>1</fixed><value>0.05</value></range>"), true,
+         [](auto& s, auto&) { EXPECT_TRUE(s.net.color.range.fixed); EXPECT_EQ(s.net.color.range.value, 0.05); }},
+        {"text directly in the range stops", colour("<range>0.05</range>"), false, {}},
+    });
+
+    DocumentSettings settings;
+    settings.net.color.hsv = 11;
+    settings.net.color.shade = 1;
+    settings.net.color.range = {true, 2.5};
+    QByteArray bytes;
+    {
+        QTextStream out(&bytes);
+        writeDocument(out, settings, SimulationModel());
+    }
+    DocumentSettings readSettings;
+    SimulationModel readModel;
+    ASSERT_TRUE(readInto(bytes, readSettings, readModel).ok);
+    EXPECT_EQ(readSettings.net.color, settings.net.color);
+}

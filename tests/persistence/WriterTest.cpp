@@ -244,3 +244,30 @@ TEST(DocumentWriter, TheMovieFileSettingsAreWrittenOnlyWhenSet)
     EXPECT_TRUE(bytes.contains("\t</color>\n\t<video>\n\t\t<active>1</active>\n\t\t<fps>30</fps>\n"
                                "\t\t<speed>0.25</speed>\n\t\t<audio>-1</audio>\n\t</video>\n</movie>"));
 }
+
+TEST(DocumentWriter, LightAndColourRangeAreWrittenOnlyWhenSet)
+{
+    const SimulationModel model;
+    DocumentSettings plain;
+    // Every mode, the height map too, leaves the colour block as it was.
+    plain.net.color.hsv = GradientMode::kHeightMap;
+    const QByteArray before = documentBytes(plain, model);
+    EXPECT_FALSE(before.contains("<shade>"));
+    EXPECT_FALSE(before.contains("<range>"));
+    EXPECT_TRUE(before.contains("\t\t<value>255</value>\n\t</color>\n"));
+
+    DocumentSettings lit = plain;
+    lit.net.color.shade = 0;
+    EXPECT_TRUE(documentBytes(lit, model).contains("\t\t<value>255</value>\n\t\t<shade>0</shade>\n\t</color>\n"));
+
+    DocumentSettings fixed = plain;
+    fixed.net.color.range.fixed = true;
+    fixed.net.color.range.value = 0.025;
+    EXPECT_TRUE(documentBytes(fixed, model).contains(
+        "\t\t<value>255</value>\n\t\t<range>\n\t\t\t<fixed>1</fixed>\n\t\t\t<value>0.025</value>\n\t\t</range>\n\t</color>\n"));
+
+    // A range value kept while the range follows the field is kept in the file too.
+    DocumentSettings remembered = plain;
+    remembered.net.color.range.value = 3.0;
+    EXPECT_TRUE(documentBytes(remembered, model).contains("\t\t\t<fixed>0</fixed>\n\t\t\t<value>3</value>\n"));
+}

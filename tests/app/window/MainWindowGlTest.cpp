@@ -1,6 +1,7 @@
 // The main window: its commands, bars and file flows, with the messages
 // each shows.
 
+#include "ColorDialog.h"
 #include "ExcitationDialog.h"
 #include "HelpWindow.h"
 #include "ModalDriver.h"
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -669,6 +671,11 @@ void MainWindowGlTest::theFirstRoomPageStepsGiveItsExample()
         QTest::keyClicks(d.editFile, QStringLiteral("first-room.wav"));
     });
     window_->action(QStringLiteral("output"))->trigger();
+    inNextDialog<ColorDialog>([](ColorDialog& d) {
+        d.comboBox1->setCurrentIndex(3); // Height map, as the user picks it
+        emit d.comboBox1->activated(3);
+    });
+    window_->action(QStringLiteral("changeColors"))->trigger();
     QVERIFY(allModalsHandled());
     QCOMPARE(modalLog(), QStringList());
     // As the page says: a new output starts on top of the default source.

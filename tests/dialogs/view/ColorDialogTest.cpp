@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSlider>
 
 class ColorDialogTest : public QObject {
@@ -24,6 +25,12 @@ private slots:
     void mode();
     void switches_data();
     void switches();
+    void light_data();
+    void light();
+    void choosingAModeSetsItsLight_data();
+    void choosingAModeSetsItsLight();
+    void range_data();
+    void range();
     void coloursKeepTheirNumber_data();
     void coloursKeepTheirNumber();
     void chooserReplacesAColour_data();
@@ -63,6 +70,8 @@ void ColorDialogTest::texts_data()
                                        << "";
     QTest::newRow("textLabel1_2") << "textLabel1_2" << "Modify Color &Property:" << "" << "comboBox1";
     QTest::newRow("textLabel3") << "textLabel3" << "&Depth:" << "" << "sliderColourDepth";
+    QTest::newRow("checkShade") << "checkShade" << "Shade by slope" << "" << "";
+    QTest::newRow("checkFixedRange") << "checkFixedRange" << "Fi&xed Height Range \u00b1" << "" << "";
     addButtonRows();
 }
 
@@ -75,10 +84,11 @@ void ColorDialogTest::widgets()
 {
     ColorDialog unnamed;
     checkObjectNames(unnamed, QStringLiteral("ColorDialog"), QStringLiteral("colours"));
-    QCOMPARE(unnamed.comboBox1->count(), 3);
+    QCOMPARE(unnamed.comboBox1->count(), 4);
     QCOMPARE(unnamed.comboBox1->itemText(0), QStringLiteral("Color"));
     QCOMPARE(unnamed.comboBox1->itemText(1), QStringLiteral("Saturation"));
     QCOMPARE(unnamed.comboBox1->itemText(2), QStringLiteral("Brightness"));
+    QCOMPARE(unnamed.comboBox1->itemText(3), QStringLiteral("Height map"));
     QCOMPARE(unnamed.sliderColourDepth->orientation(), Qt::Horizontal);
     QCOMPARE(unnamed.pixmapBackground->whatsThis(), QStringLiteral("Current Color of the Background"));
     QCOMPARE(unnamed.pixmapMesh->whatsThis(), QStringLiteral("Current Color of the Meshgrid"));
@@ -141,6 +151,7 @@ void ColorDialogTest::mode_data()
     QTest::newRow("colour") << 1 << 0 << 1;
     QTest::newRow("saturation") << 2 << 1 << 2;
     QTest::newRow("brightness") << 3 << 2 << 3;
+    QTest::newRow("height map") << 4 << 3 << 4;
     // A one-colour table has no entry and is kept.
     QTest::newRow("zero") << 0 << -1 << 0;
     QTest::newRow("seven") << 7 << -1 << 7;
@@ -196,6 +207,124 @@ void ColorDialogTest::switches()
     dialog.store(settings);
     QCOMPARE(settings.net.color.gradient, gradient != 0 ? 0 : 1);
     QCOMPARE(settings.net.color.smooth, smooth != 0 ? 0 : 1);
+}
+
+void ColorDialogTest::light_data()
+{
+    QTest::addColumn<int>("hsv");
+    QTest::addColumn<int>("shade");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<int>("storedUnchanged");
+    QTest::addColumn<int>("storedToggled");
+    // As the mode says: kept so while the box shows the mode's choice.
+    QTest::newRow("gradient, by mode") << 1 << -1 << false << -1 << 1;
+    QTest::newRow("height map, by mode") << 4 << -1 << true << -1 << 0;
+    QTest::newRow("gradient lit") << 2 << 1 << true << 1 << 0;
+    QTest::newRow("height map unlit") << 4 << 0 << false << 0 << 1;
+    QTest::newRow("one-colour table, by mode") << 9 << -1 << false << -1 << 1;
+    // Codes other than 0 and 1 are on, like the other switches.
+    QTest::newRow("other code") << 3 << 5 << true << 5 << 0;
+}
+
+void ColorDialogTest::light()
+{
+    QFETCH(int, hsv);
+    QFETCH(int, shade);
+    QFETCH(bool, checked);
+    QFETCH(int, storedUnchanged);
+    QFETCH(int, storedToggled);
+    DocumentSettings settings;
+    settings.net.color.hsv = hsv;
+    settings.net.color.shade = shade;
+    ColorDialog dialog;
+    dialog.load(settings);
+    QCOMPARE(dialog.checkShade->isChecked(), checked);
+    dialog.store(settings);
+    QCOMPARE(settings.net.color.shade, storedUnchanged);
+    dialog.checkShade->click();
+    dialog.store(settings);
+    QCOMPARE(settings.net.color.shade, storedToggled);
+}
+
+void ColorDialogTest::choosingAModeSetsItsLight_data()
+{
+    QTest::addColumn<int>("hsv");
+    QTest::addColumn<int>("shade");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("rangeEnabled");
+    QTest::newRow("to the height map") << 1 << -1 << 3 << true << -1 << true;
+    QTest::newRow("from the height map") << 4 << -1 << 0 << false << -1 << false;
+    QTest::newRow("to the height map, gradient was lit") << 2 << 1 << 3 << true << 1 << true;
+    QTest::newRow("from the height map, was unlit") << 4 << 0 << 2 << false << 0 << false;
+    QTest::newRow("between gradients, lit") << 1 << 1 << 1 << false << 0 << false;
+}
+
+// Choosing a mode in the box gives it its own light: on for the height map.
+void ColorDialogTest::choosingAModeSetsItsLight()
+{
+    QFETCH(int, hsv);
+    QFETCH(int, shade);
+    QFETCH(int, entry);
+    QFETCH(bool, checked);
+    QFETCH(int, stored);
+    QFETCH(bool, rangeEnabled);
+    DocumentSettings settings;
+    settings.net.color.hsv = hsv;
+    settings.net.color.shade = shade;
+    ColorDialog dialog;
+    dialog.load(settings);
+    dialog.comboBox1->setCurrentIndex(entry);
+    emit dialog.comboBox1->activated(entry);
+    QCOMPARE(dialog.checkShade->isChecked(), checked);
+    QCOMPARE(dialog.checkFixedRange->isEnabled(), rangeEnabled);
+    dialog.store(settings);
+    QCOMPARE(settings.net.color.hsv, entry + 1);
+    QCOMPARE(settings.net.color.shade, stored);
+    QCOMPARE(settings.net.color.shadedBySlope(), checked);
+}
+
+void ColorDialogTest::range_data()
+{
+    QTest::addColumn<bool>("fixed");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("default") << false << 1.0 << "1" << "" << 1.0;
+    QTest::newRow("fixed") << true << 0.025 << "0.025" << "0.5" << 0.5;
+    QTest::newRow("small") << true << 1.5e-5 << "1.5e-05" << "2e-6" << 2e-6;
+    QTest::newRow("no number keeps it") << true << 0.3 << "0.3" << "lots" << 0.3;
+    QTest::newRow("zero keeps it") << true << 0.3 << "0.3" << "0" << 0.3;
+    QTest::newRow("negative keeps it") << true << 0.3 << "0.3" << "-1" << 0.3;
+}
+
+void ColorDialogTest::range()
+{
+    QFETCH(bool, fixed);
+    QFETCH(double, value);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(double, stored);
+    DocumentSettings settings;
+    settings.net.color.hsv = 4;
+    settings.net.color.range = {fixed, value};
+    ColorDialog dialog;
+    dialog.load(settings);
+    QCOMPARE(dialog.checkFixedRange->isChecked(), fixed);
+    QCOMPARE(dialog.lineRange->text(), shown);
+    QCOMPARE(dialog.lineRange->isEnabled(), fixed);
+    if (!typed.isEmpty())
+        dialog.lineRange->setText(typed);
+    dialog.store(settings);
+    QCOMPARE(settings.net.color.range.fixed, fixed);
+    QCOMPARE(settings.net.color.range.value, stored);
+
+    dialog.checkFixedRange->click();
+    QCOMPARE(dialog.lineRange->isEnabled(), !fixed);
+    dialog.store(settings);
+    QCOMPARE(settings.net.color.range.fixed, !fixed);
 }
 
 void ColorDialogTest::coloursKeepTheirNumber_data()
@@ -273,8 +402,11 @@ void ColorDialogTest::cancelAfterAChooserChangesNothing()
         for (QPushButton* change : {colours.buttonMesh, colours.buttonBackground})
             chooseColour(change, Qt::red);
         colours.checkColourGradient->click();
-        colours.comboBox1->setCurrentIndex(2);
+        colours.comboBox1->setCurrentIndex(3);
+        emit colours.comboBox1->activated(3);
         colours.sliderColourDepth->setValue(2000);
+        colours.checkFixedRange->click();
+        colours.lineRange->setText(QStringLiteral("0.5"));
     });
     QVERIFY(allModalsHandled());
     // The choices were made: the dialog holds them, the document does not.
@@ -292,6 +424,7 @@ void ColorDialogTest::okWithoutEditsKeepsTheDocument_data()
     QTest::newRow("new document") << 255u << 0u << 1 << 0.4 << 1;
     QTest::newRow("top bytes set") << 0xFF00FF00u << 0x01020304u << 2 << 1.001 << 0;
     QTest::newRow("one-colour table") << 0x00808080u << 0u << 9 << 2.5 << 1;
+    QTest::newRow("height map") << 255u << 0x00FFFFFFu << 4 << 0.4 << 1;
 }
 
 void ColorDialogTest::okWithoutEditsKeepsTheDocument()

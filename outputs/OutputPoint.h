@@ -6,6 +6,13 @@
 #include <string>
 #include <vector>
 
+/// Where a listener gathers an output's samples as they are recorded: room
+/// for a fixed number, filled by putSample, emptied by the listener.
+struct SampleTap {
+    std::vector<double> samples;
+    int count = 0;
+};
+
 /// The stored settings of an output point (document files, dialogs), copied as a whole.
 struct OutputSettings {
     int normalize = OutputNormalization::kAllOutputs;
@@ -86,6 +93,9 @@ public:
     bool writeFailed = false;        // a block was not written in full since open
     int firstNumber = 1;             // messages number outputs from it: 1 as the dialogs, 0 as the document
     long long clippedSamples = 0; // samples beyond full scale written to an integer format since open
+    /// A listener's: every recorded sample is also put here while it has
+    /// room. Never copied or moved with the record; the listener sets it.
+    SampleTap* tap = nullptr;
 
 private:
     int listLength() const;

@@ -1,6 +1,8 @@
 #include "RunController.h"
 
 #include "DocumentSettings.h"
+#include "ListenMix.h"
+#include "LiveSound.h"
 #include "MessageBoxes.h"
 #include "Mero3KDoc.h"
 #include "SimulationModel.h"
@@ -9,6 +11,7 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <cmath>
 
 RunController::RunController(Mero3KDoc* doc, QWidget* messageParent, QObject* parent)
     : QObject(parent), document(doc), messageParent_(messageParent)
@@ -19,6 +22,7 @@ RunController::RunController(Mero3KDoc* doc, QWidget* messageParent, QObject* pa
 RunController::~RunController()
 {
     stopTimer();
+    stopHearing();
 }
 
 RunSettings RunController::runSettings() const
@@ -38,6 +42,7 @@ RunSettings RunController::runSettings() const
 void RunController::replaceRunningModel()
 {
     stopTimer();
+    stopHearing();
     if (run)
         run->close();
     run.reset();
@@ -53,12 +58,14 @@ void RunController::ensureRunningModel()
 
 RunFailure RunController::prepare()
 {
+    stopHearing();
     ensureRunningModel();
     return run->prepare(*document->model, runSettings());
 }
 
 RunFailure RunController::rebuild()
 {
+    stopHearing();
     ensureRunningModel();
     return run->rebuild(*document->model, runSettings());
 }
@@ -173,6 +180,7 @@ RunFailure RunController::stopAndRebuild()
 
 bool RunController::changeResolution(int resolution)
 {
+    stopHearing();
     ensureRunningModel();
     if (!run->changeResolution(resolution, document->settings.net.aspectratio))
         return false;
@@ -188,6 +196,8 @@ void RunController::stopTimer()
         killTimer(timerId);
         timerId = 0;
     }
+    if (live_)
+        live_->hold();
 }
 
 int RunController::startTimer50()
@@ -198,6 +208,8 @@ int RunController::startTimer50()
         runState = Stopped;
         return -1;
     }
+    if (startHearing())
+        live_->go();
     return 0;
 }
 
@@ -214,6 +226,8 @@ void RunController::suspendSources()
 
 void RunController::closeFiles()
 {
+    stopTimer();
+    stopHearing();
     if (run)
         run->close();
 }
@@ -222,6 +236,10 @@ void RunController::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() != timerId || timerId == 0)
         return;
+    if (hearing()) {
+        hearingTick();
+        return;
+    }
     emit aboutToStep();
 
     // Steps go through the run in one block; the frame limit is checked
@@ -265,4 +283,112 @@ void RunController::updateStatusTime()
         text = tr(" frame %1 ").arg(imageCounter);
     }
     emit statusTimeChanged(text);
+}
+
+// ---- Listening ----
+
+void RunController::setListening(bool on)
+{
+    if (on == listening_)
+        return;
+    listening_ = on;
+    if (!on) {
+        stopHearing();
+        return;
+    }
+    // A run that ticks is heard from now on.
+    if (timerId != 0 && startHearing())
+        live_->go();
+}
+
+bool RunController::hearing() const
+{
+    return live_ && live_->isPlaying();
+}
+
+void RunController::setListenVolume(double volume)
+{
+    listenVolume_ = std::clamp(volume, 0.0, 1.0);
+    if (live_)
+        live_->setVolume(listenVolume_);
+}
+
+bool RunController::startHearing()
+{
+    if (!listening_ || !run || !run->isPrepared())
+        return false;
+    if (hearing())
+        return true;
+    const SimulationModel& model = *runningModel;
+    ListenStepper::Setup setup = ListenStepper::Setup::forRate(std::floor(1.0 / model.samplePeriod + 0.49));
+    setup.mix = listenMix(model.outputs, run->outputsInUse(), listenOutput);
+    const auto stopListening = [this](const QString& message) {
+        listening_ = false;
+        emit listeningStopped(message);
+    };
+    if (setup.mix.empty()) {
+        stopListening(tr("Cannot listen: the model has no output %1.").arg(listenOutput + 1));
+        return false;
+    }
+    setup.stepLimit = frameLimit;
+    // The level starts where the heard outputs' files are: their peak so far.
+    for (const int source : setup.mix.sources) {
+        const OutputPoint& output = model.outputs[size_t(source)];
+        setup.expectedPeak = std::max({setup.expectedPeak, output.maxValue, -output.minValue});
+    }
+    if (!live_) {
+        live_ = std::make_unique<LiveSound>();
+        connect(live_.get(), &LiveSound::deviceLost, this, [this, stopListening](const QString& reason) {
+            stopHearing();
+            stopListening(tr("Listening stopped: %1. The simulation goes on.").arg(reason));
+        });
+        connect(live_.get(), &LiveSound::paceMeasured, this, [this](double factor, bool behind) {
+            // Tenths, rounded down: a run at 0.97 of real time is behind, not at 1.0.
+            setRealTimeNote(behind ? tr("behind real time: %1\u00d7").arg(std::floor(factor * 10.0) / 10.0, 0, 'f', 1)
+                                   : QString());
+        });
+    }
+    live_->setVolume(listenVolume_);
+    if (!live_->start(*run, setup, model.sampleCounter > 0)) {
+        stopListening(tr("Cannot listen: %1.").arg(live_->errorText()));
+        return false;
+    }
+    return true;
+}
+
+void RunController::stopHearing()
+{
+    if (live_)
+        live_->stop();
+    setRealTimeNote(QString());
+}
+
+void RunController::setRealTimeNote(const QString& text)
+{
+    if (text == realTimeNote_)
+        return;
+    realTimeNote_ = text;
+    emit realTimeNote(text);
+}
+
+void RunController::hearingTick()
+{
+    emit aboutToStep();
+    live_->parkSteps();
+    if (runningModel->sampleCounter >= SimulationModel::kMaxSteps) {
+        emit longestRunReached();
+        return;
+    }
+    if (frameLimit != 0 && runningModel->sampleCounter >= frameLimit)
+        emit frameLimitReached();
+    // The frame limit may have ended the run (the window closed).
+    if (!run->isPrepared() || !hearing()) {
+        return;
+    }
+    run->synthesize();
+    ++imageCounter;
+    if (document->settings.view.time.display != 0)
+        updateStatusTime();
+    live_->resumeSteps();
+    emit frameReady();
 }

@@ -214,7 +214,7 @@ void MainWindowGlTest::everyCommandIsInAMenu()
         }
     }
     QCOMPARE(menus, (QStringList{"&File", "&Model", "&Simulation", "&View", "&Help"}));
-    QCOMPARE(commands.size(), 46);
+    QCOMPARE(commands.size(), 47);
 
     // Commands reach the view: a rotation turns it, Play starts a run.
     window_->action(QStringLiteral("rotYp"))->trigger();
@@ -246,8 +246,11 @@ void MainWindowGlTest::toolbars()
     QCOMPARE(contents(window_->displayToolbar),
              (QStringList{"Increases the view", "Decreases the view", "|", "rotate X-axis", "rotate X-axis",
                           "rotate Y-axis", "rotate Y-axis", "rotate Z-axis", "rotate Z-axis"}));
-    QCOMPARE(contents(window_->simulationToolbar),
-             (QStringList{"Starts the Simulation", "Halt the Simulation", "|", "Record a Movie"}));
+    const QStringList simulation = contents(window_->simulationToolbar);
+    QCOMPARE(simulation.mid(0, 5), (QStringList{"Starts the Simulation", "Halt the Simulation", "|", "Record a Movie", "|"}));
+    // Listen says why when it cannot play; its volume is beside it.
+    QVERIFY2(simulation.value(5).startsWith(QStringLiteral("Listen")), qPrintable(simulation.value(5)));
+    QCOMPARE(simulation.mid(6), QStringList{"Volume of the live sound"});
 }
 
 void MainWindowGlTest::barTogglesSayWhatTheyDo_data()

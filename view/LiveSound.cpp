@@ -143,7 +143,8 @@ void LiveSoundDevice::close()
 
 void LiveSoundDevice::loseDevice()
 {
-    const QString reason = sinkErrorText(sink_->error());
+    const QString reason = sink_->error() == QAudio::NoError ? LiveSound::tr("the sound output went away")
+                                                              : sinkErrorText(sink_->error());
     close();
     emit lost(reason);
 }
@@ -156,8 +157,15 @@ void LiveSoundDevice::feed()
         loseDevice();
         return;
     }
+    const qsizetype free = sink_->bytesFree();
+    if (free < 0) {
+        // The stream broke while the sink still says it is active (the
+        // server went away): the sink only answers with a negative room.
+        loseDevice();
+        return;
+    }
     const int bytesPerFrame = 4;
-    const int room = int(sink_->bytesFree() / bytesPerFrame);
+    const int room = int(free / bytesPerFrame);
     const int queued = std::max(0, bufferFrames_ - room);
     ListenRing& ring = stepper_.ring();
     const FeedPlan plan = feed_.plan(ring.available(), room, queued);

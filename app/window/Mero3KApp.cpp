@@ -197,6 +197,9 @@ Mero3KApp::Mero3KApp(const QStringList& arguments)
 
     doc_->reset();
     applyCommandLine(arguments);
+    // After the bars' own messages, so that it stays.
+    if (!soundUnavailable_.isEmpty())
+        statusBar()->showMessage(tr("Listening is not available: %1.").arg(soundUnavailable_));
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Mero3KApp::slotSaveExit);
 }
 
@@ -331,7 +334,10 @@ void Mero3KApp::createToolBars()
     displayToolbar = bar(QStringLiteral("display properties"),
                          {"zoomIn", "zoomOut", "", "rotXp", "rotXm", "rotYp", "rotYm", "rotZp", "rotZm"});
     simulationToolbar = bar(QStringLiteral("simulation state"), {"play", "pause", "", "record", "", "listen"});
-    simulationToolbar->addWidget(listenVolume)->setToolTip(listenVolume->toolTip());
+    QAction* volume = simulationToolbar->addWidget(listenVolume);
+    volume->setToolTip(listenVolume->toolTip());
+    // The toolbar's action decides whether its widget is enabled.
+    volume->setEnabled(soundUnavailable_.isEmpty());
 }
 
 void Mero3KApp::createStatusBar()
@@ -340,8 +346,6 @@ void Mero3KApp::createStatusBar()
     statusBar()->addPermanentWidget(labelRealTime, 0);
     // The status bar takes the label over, so it is deleted once.
     statusBar()->addPermanentWidget(view_->labelTime, 0);
-    if (!soundUnavailable_.isEmpty())
-        statusBar()->showMessage(tr("Listening is not available: %1.").arg(soundUnavailable_));
 }
 
 void Mero3KApp::createListening()
@@ -379,7 +383,6 @@ void Mero3KApp::createListening()
         listen->setEnabled(false);
         listen->setToolTip(tr("Listen (not available: %1)").arg(soundUnavailable_));
         listen->setStatusTip(tr("Listening is not available: %1.").arg(soundUnavailable_));
-        listenVolume->setEnabled(false);
     }
 }
 

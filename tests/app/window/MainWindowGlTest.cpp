@@ -35,7 +35,12 @@ class MainWindowGlTest : public QObject {
     Q_OBJECT
 
 public:
-    static void initMain() { Mero3KView::setDefaultSurfaceFormat(); }
+    static void initMain()
+    {
+        Mero3KView::setDefaultSurfaceFormat();
+        // No sound output, whatever the machine has: a server nobody runs.
+        qputenv("PULSE_SERVER", "unix:/nonexistent/mero3k-test-no-server");
+    }
 
 private slots:
     void init();
@@ -51,6 +56,7 @@ private slots:
     void keysWorkWhileFullScreenHidesTheBars();
     void aModelOfTheOlderFormatIsSavedUnderANewName();
     void theStatusBarHoldsTheTimeLabel();
+    void withoutASoundOutputListenSaysWhy();
     void newDocument();
     void openFlows_data();
     void openFlows();
@@ -361,6 +367,26 @@ void MainWindowGlTest::theStatusBarHoldsTheTimeLabel()
     QCOMPARE(label->parentWidget(), static_cast<QWidget*>(window_->statusBar()));
     // No run yet, no time.
     QCOMPARE(label->text(), QStringLiteral(" --- "));
+}
+
+void MainWindowGlTest::withoutASoundOutputListenSaysWhy()
+{
+    const QString why = QStringLiteral("no sound output was found (no audio server is running)");
+    QAction* listen = window_->action(QStringLiteral("listen"));
+    QVERIFY(listen->isCheckable());
+    QVERIFY(!listen->isEnabled());
+    QCOMPARE(listen->toolTip(), QStringLiteral("Listen (not available: %1)").arg(why));
+    QCOMPARE(listen->statusTip(), QStringLiteral("Listening is not available: %1.").arg(why));
+    QVERIFY(!window_->listenVolume->isEnabled());
+    // A fresh window says so in its status bar.
+    Mero3KApp fresh;
+    QCOMPARE(fresh.statusBar()->currentMessage(), QStringLiteral("Listening is not available: %1.").arg(why));
+    // A run goes on without it.
+    window_->document()->model->maxHarmonics = 50;
+    window_->document()->settings.net.resolution = 8;
+    window_->action(QStringLiteral("play"))->trigger();
+    QCOMPARE(window_->view()->runner->runState, int(RunController::Running));
+    QVERIFY(!window_->view()->runner->hearing());
 }
 
 void MainWindowGlTest::newDocument()

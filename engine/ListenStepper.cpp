@@ -52,6 +52,9 @@ void ListenStepper::attach(SimulationRun& run, const Setup& setup)
     level_.start(setup_.expectedPeak);
     gain_.store(level_.gain(), std::memory_order_relaxed);
     stepped_.store(0, std::memory_order_relaxed);
+    fieldWanted_.store(false, std::memory_order_relaxed);
+    fieldCount_.store(0, std::memory_order_relaxed);
+    fieldFrame_.store(run.model().sampleCounter, std::memory_order_relaxed);
     finished_.store(false, std::memory_order_release);
     setTaps(true);
 }
@@ -103,6 +106,15 @@ void ListenStepper::park()
     idle_.wait(lock, [this] { return !busy_; });
 }
 
+void ListenStepper::requestField()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        fieldWanted_.store(true, std::memory_order_relaxed);
+    }
+    wake_.notify_all();
+}
+
 void ListenStepper::roomMade()
 {
     {
@@ -122,21 +134,45 @@ bool ListenStepper::canStep() const
     return wanted <= 0 || ring_.room() >= wanted;
 }
 
+bool ListenStepper::wantsField() const
+{
+    return going_ && run_ && fieldWanted_.load(std::memory_order_relaxed);
+}
+
 void ListenStepper::loop()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!quit_) {
-        if (!canStep()) {
-            wake_.wait(lock, [this] { return quit_ || canStep(); });
+        const bool field = wantsField();
+        const bool step = canStep();
+        if (!field && !step) {
+            wake_.wait(lock, [this] { return quit_ || canStep() || wantsField(); });
             continue;
         }
         busy_ = true;
         lock.unlock();
-        stepChunk();
+        // With nothing to step, waiting a moment for the drawing to let go
+        // of the grid costs nothing; with frames to step, the field waits.
+        if (field)
+            putField(std::chrono::milliseconds(step ? 0 : 2));
+        if (step)
+            stepChunk();
         lock.lock();
         busy_ = false;
         idle_.notify_all();
     }
+}
+
+bool ListenStepper::putField(std::chrono::milliseconds patience)
+{
+    std::unique_lock<std::timed_mutex> grid(fieldMutex_, std::defer_lock);
+    if (!(patience.count() > 0 ? grid.try_lock_for(patience) : grid.try_lock()))
+        return false;
+    run_->synthesize();
+    fieldFrame_.store(run_->model().sampleCounter, std::memory_order_release);
+    fieldWanted_.store(false, std::memory_order_relaxed);
+    fieldCount_.fetch_add(1, std::memory_order_acq_rel);
+    return true;
 }
 
 void ListenStepper::stepChunk()

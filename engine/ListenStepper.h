@@ -6,6 +6,7 @@
 #include "OutputPoint.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -17,8 +18,10 @@ class SimulationRun;
 /// takes its frames: whenever the ring has room for a chunk, it steps one,
 /// mixes the heard outputs' samples into left/right frames, sets their level
 /// and puts them into the ring. The run writes its sound files as any run
-/// does. Whoever else touches the run (drawing its field, a dialog, a new
-/// run) parks the stepper first.
+/// does. Asked for a field, it puts the newest one on the mesh grid between
+/// two chunks, holding fieldMutex(), which whoever draws the grid holds
+/// too. Whoever else touches the run (a dialog, a new run) parks the
+/// stepper first.
 class ListenStepper {
 public:
     struct Setup {
@@ -53,6 +56,15 @@ public:
     /// The run steps no further: its step limit or the longest run reached.
     bool finished() const { return finished_.load(std::memory_order_acquire); }
 
+    /// Asks for the newest field on the mesh grid; it is put there between
+    /// two chunks (fieldCount() then grows).
+    void requestField();
+    /// Held while the field is put on the mesh grid: drawing the grid holds it too.
+    std::timed_mutex& fieldMutex() { return fieldMutex_; }
+    /// Fields put on the grid since attach, and the step counter of the last.
+    long long fieldCount() const { return fieldCount_.load(std::memory_order_acquire); }
+    long long fieldFrame() const { return fieldFrame_.load(std::memory_order_acquire); }
+
     ListenRing& ring() { return ring_; }
     /// The reader took frames out of the ring: the stepper may go on.
     void roomMade();
@@ -65,6 +77,11 @@ private:
     void loop();
     // True when a chunk can be stepped now; under the lock.
     bool canStep() const;
+    // True when a field is asked for and the run may be touched; under the lock.
+    bool wantsField() const;
+    // Puts the field on the grid unless the grid is being drawn (then it
+    // waits at most `patience` for it); false when it did not.
+    bool putField(std::chrono::milliseconds patience);
     // One chunk, without the lock (busy_ keeps park() waiting).
     void stepChunk();
     void setTaps(bool on);
@@ -83,6 +100,10 @@ private:
     std::vector<const double*> tapData_;
     std::vector<double> stereo_;
     std::vector<float> frames_;
+    std::timed_mutex fieldMutex_;
+    std::atomic<bool> fieldWanted_{false};
+    std::atomic<long long> fieldCount_{0};
+    std::atomic<long long> fieldFrame_{0};
     std::atomic<bool> finished_{false};
     std::atomic<double> gain_{0.0};
     std::atomic<long long> stepped_{0};

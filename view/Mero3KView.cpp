@@ -241,6 +241,8 @@ void Mero3KView::drawScene(int width, int height)
 
     setColour(s.net.color.value);
     if (runner->runningModel && runner->runningModel->meshGrid) {
+        // While listening, the run puts its fields on the grid from its own thread.
+        const auto field = runner->lockField();
         MeshGrid& grid = *runner->runningModel->meshGrid;
         glBindTexture(GL_TEXTURE_1D, gradientTexture_);
         loadGradient(grid);

@@ -272,9 +272,11 @@ void RunController::updateStatusTime()
         return;
     }
     if (time.display == 1) {
-        const double seconds = runningModel->sampleCounter * runningModel->samplePeriod;
+        // While heard, the run steps on: the time is that of the field shown.
+        const long long counter = hearing() ? live_->stepper().fieldFrame() : runningModel->sampleCounter;
+        const double seconds = double(counter) * runningModel->samplePeriod;
         switch (time.unit) {
-        case 0: text = tr(" sample %1 ").arg(runningModel->sampleCounter); break;
+        case 0: text = tr(" sample %1 ").arg(counter); break;
         case 1: text = tr(" %1 sec. ").arg(seconds, 0, 'f', 3); break;
         case 2: text = tr(" %1 ms ").arg(seconds * 1000.0, 0, 'f', 2); break;
         default: break;
@@ -349,6 +351,7 @@ bool RunController::startHearing()
         });
     }
     live_->setVolume(listenVolume_);
+    fieldsShown_ = 0;
     if (!live_->start(*run, setup, model.sampleCounter > 0)) {
         stopListening(tr("Cannot listen: %1.").arg(live_->errorText()));
         return false;
@@ -371,24 +374,36 @@ void RunController::setRealTimeNote(const QString& text)
     emit realTimeNote(text);
 }
 
+std::unique_lock<std::timed_mutex> RunController::lockField()
+{
+    if (!live_)
+        return {};
+    return std::unique_lock<std::timed_mutex>(live_->stepper().fieldMutex());
+}
+
 void RunController::hearingTick()
 {
+    ListenStepper& stepper = live_->stepper();
     emit aboutToStep();
-    live_->parkSteps();
-    if (runningModel->sampleCounter >= SimulationModel::kMaxSteps) {
-        emit longestRunReached();
-        return;
+    // The steps go on meanwhile; a stepper that finished leaves the run alone.
+    if (stepper.finished()) {
+        const long long counter = runningModel->sampleCounter;
+        if (counter >= SimulationModel::kMaxSteps) {
+            emit longestRunReached();
+            return;
+        }
+        if (frameLimit != 0 && counter >= frameLimit)
+            emit frameLimitReached();
     }
-    if (frameLimit != 0 && runningModel->sampleCounter >= frameLimit)
-        emit frameLimitReached();
     // The frame limit may have ended the run (the window closed).
-    if (!run->isPrepared() || !hearing()) {
+    if (!hearing() || timerId == 0)
         return;
-    }
-    run->synthesize();
+    stepper.requestField();
+    if (stepper.fieldCount() == fieldsShown_)
+        return;
+    fieldsShown_ = stepper.fieldCount();
     ++imageCounter;
     if (document->settings.view.time.display != 0)
         updateStatusTime();
-    live_->resumeSteps();
     emit frameReady();
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
 class LiveSound;
 class Mero3KDoc;
@@ -18,10 +19,11 @@ class SimulationModel;
 /// status-bar time. No drawing: the view is told when a frame is ready.
 ///
 /// While listening, the sound device's clock drives the run: a LiveSound
-/// steps it on a thread of its own as the device takes its frames, and
-/// the tick only holds those steps for a moment to put the newest field
-/// on the mesh grid (up to 20 frames per second). Whatever else touches the
-/// run does so with the timer stopped, which holds the steps too.
+/// steps it on a thread of its own as the device takes its frames and, asked
+/// by the tick, puts the newest field on the mesh grid between two chunks
+/// (up to 20 frames per second), under the lock lockField() gives whoever
+/// draws the grid. Whatever else touches the run does so with the timer
+/// stopped, which holds the steps.
 class RunController : public QObject {
     Q_OBJECT
 
@@ -46,6 +48,9 @@ public:
     int listenOutput = 0;
     /// The live sound of the run while it plays, else none.
     LiveSound* liveSound() const { return live_.get(); }
+    /// Held while the mesh grid is drawn: while listening, the run puts its
+    /// fields on the grid from another thread.
+    std::unique_lock<std::timed_mutex> lockField();
 
     Mero3KDoc* document = nullptr;
     /// The copy of the document's model a run steps; none before the first
@@ -153,6 +158,7 @@ private:
     bool listening_ = false;
     double listenVolume_ = 1.0;
     QString realTimeNote_;
+    long long fieldsShown_ = 0;
     // Last: it steps the run, so it goes before the run does.
     std::unique_ptr<LiveSound> live_;
 };

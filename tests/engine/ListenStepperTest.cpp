@@ -232,6 +232,49 @@ TEST_F(ListenStepperRun, HoldsWhileParked)
     device.join();
 }
 
+TEST_F(ListenStepperRun, PutsTheFieldOnTheGridWhenAskedAndTheGridIsFree)
+{
+    std::atomic<bool> reading{true};
+    std::thread device([&] {
+        std::vector<float> chunk(2 * 64);
+        while (reading) {
+            if (stepper_->ring().read(chunk.data(), 64) > 0)
+                stepper_->roomMade();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    stepper_->attach(*run_, setup());
+    EXPECT_EQ(stepper_->fieldCount(), 0);
+    stepper_->resume();
+    ASSERT_TRUE(waitFor([&] { return stepper_->framesStepped() > 1500; }));
+    {
+        // The grid is being drawn: the field waits, the steps do not.
+        std::lock_guard<std::timed_mutex> drawing(stepper_->fieldMutex());
+        stepper_->requestField();
+        const long long before = stepper_->framesStepped();
+        ASSERT_TRUE(waitFor([&] { return stepper_->framesStepped() > before + 1000; }));
+        EXPECT_EQ(stepper_->fieldCount(), 0);
+    }
+    ASSERT_TRUE(waitFor([&] { return stepper_->fieldCount() == 1; }));
+    stepper_->park();
+    const long long shownAt = stepper_->fieldFrame();
+    EXPECT_GT(shownAt, 1500);
+    EXPECT_LE(shownAt, running_->sampleCounter);
+    // The grid holds the field of that step: the same run synthesised there
+    // gives the same heights.
+    const std::vector<float> shown = running_->meshGrid->vertices;
+    SimulationModel plainModel;
+    SimulationRun plain(plainModel);
+    edited_->outputs[0].fileName = dir_.file("plain.wav");
+    ASSERT_FALSE(plain.prepare(*edited_, smallGrid()));
+    ASSERT_EQ(plain.advance(shownAt), shownAt);
+    plain.synthesize();
+    EXPECT_EQ(plainModel.meshGrid->vertices, shown);
+    plain.close();
+    reading = false;
+    device.join();
+}
+
 TEST_F(ListenStepperRun, LetsGoOfTheRunsOutputs)
 {
     stepper_->attach(*run_, setup());

@@ -53,6 +53,7 @@ public:
     void setHeld(bool held) { held_.store(held, std::memory_order_relaxed); }
     void setVolume(double volume) { volume_.store(std::clamp(volume, 0.0, 1.0), std::memory_order_relaxed); }
     long long gaps() const { return gaps_.load(std::memory_order_relaxed); }
+    long long underruns() const { return underruns_.load(std::memory_order_relaxed); }
 
 signals:
     void lost(const QString& message);
@@ -81,6 +82,8 @@ private:
     std::atomic<bool> held_{true};
     std::atomic<double> volume_{1.0};
     std::atomic<long long> gaps_{0};
+    std::atomic<long long> underruns_{0};
+    bool dry_ = false;
 };
 
 QString LiveSoundDevice::open(int sampleRate, bool fadeIn)
@@ -119,6 +122,8 @@ QString LiveSoundDevice::open(int sampleRate, bool fadeIn)
     feed_.restart(fadeIn);
     pace_ = std::make_unique<ListenPace>(sampleRate);
     gaps_.store(0, std::memory_order_relaxed);
+    underruns_.store(0, std::memory_order_relaxed);
+    dry_ = false;
     started_ = false;
     lastWritten_ = stepper_.ring().written();
     clock_.start();
@@ -167,6 +172,12 @@ void LiveSoundDevice::feed()
     const int bytesPerFrame = 4;
     const int room = int(free / bytesPerFrame);
     const int queued = std::max(0, bufferFrames_ - room);
+    // The device ran dry while sound was meant to play: this feeding came
+    // too late (Qt does not always say so).
+    const bool empty = started_ && !feed_.silent() && queued == 0;
+    if (empty && !dry_)
+        underruns_.fetch_add(1, std::memory_order_relaxed);
+    dry_ = empty;
     ListenRing& ring = stepper_.ring();
     const FeedPlan plan = feed_.plan(ring.available(), room, queued);
     if (plan.frames > 0) {
@@ -335,6 +346,11 @@ void LiveSound::setVolume(double volume)
 long long LiveSound::gaps() const
 {
     return device_->gaps();
+}
+
+long long LiveSound::underruns() const
+{
+    return device_->underruns();
 }
 
 #include "LiveSound.moc"

@@ -55,6 +55,9 @@ public:
     ListenStepper& stepper() { return stepper_; }
     /// Times the sound faded out for want of frames since start().
     long long gaps() const;
+    /// Times the device ran dry while sound was meant to play (the feeding
+    /// thread came too late) since start().
+    long long underruns() const;
 
 signals:
     /// The device went away (or stopped with an error): the sound is stopped.

@@ -4,6 +4,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 SoundServer::SoundServer()
@@ -23,7 +25,11 @@ SoundServer::SoundServer()
     qputenv("PULSE_RUNTIME_PATH", runtime_->path().toLocal8Bit());
     qputenv("PULSE_SERVER", QByteArray("unix:") + socket.toLocal8Bit());
     server_ = std::make_unique<QProcess>();
-    server_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Its warnings about running as root are no test's business.
+    server_->setStandardOutputFile(QProcess::nullDevice());
+    server_->setStandardErrorFile(QProcess::nullDevice());
+    // A test that crashes takes its server with it.
+    server_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     server_->start(QStringLiteral("pulseaudio"),
                    {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
                     QStringLiteral("--disallow-exit"), QStringLiteral("--use-pid-file=no"), QStringLiteral("-L"),
@@ -45,6 +51,7 @@ SoundServer::SoundServer()
     }
     keepAwake_ = std::make_unique<QProcess>();
     keepAwake_->setStandardOutputFile(QProcess::nullDevice());
+    keepAwake_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     keepAwake_->start(QStringLiteral("parec"), {QStringLiteral("--latency-msec=10"), QStringLiteral("-d"),
                                                  QStringLiteral("test.monitor")});
     keepAwake_->waitForStarted(5000);

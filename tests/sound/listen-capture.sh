@@ -116,20 +116,28 @@ event_time() {
 }
 sleep 0.2
 
-# The program, from a scratch directory.
+# The program, from a scratch directory, its exit status kept by a shell
+# between it and xvfb-run (whose own status may say more than the program's).
 mkdir "$W/run"
 cd "$W/run"
-xvfb-run -a -s "-screen 0 1280x1024x24" "$program" -s --listen "$document" >"$W/mero3k.log" 2>&1 &
+export LISTEN_CAPTURE_DIR=$W
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  bash -c '"$@" & echo $! >"$LISTEN_CAPTURE_DIR/mero3k.pid"; wait $!; echo $? >"$LISTEN_CAPTURE_DIR/mero3k.status"' \
+  mero3k "$program" -s --listen "$document" >"$W/mero3k.log" 2>&1 &
 xvfb=$!
 pids=("$xvfb" "${pids[@]}")
-mero3k=
 for _ in $(seq 600); do
-  [ -n "$mero3k" ] || mero3k=$(pgrep -P "$xvfb" -x "$(basename "$program")" || true)
-  [ -n "$mero3k" ] && pids=("$mero3k" "${pids[@]}") && break
+  [ -s "$W/mero3k.pid" ] && break
   kill -0 "$xvfb" 2>/dev/null || fail "the program ended before it started"
   sleep 0.01
 done
-[ -n "$mero3k" ] || fail "the program did not start"
+[ -s "$W/mero3k.pid" ] || fail "the program did not start"
+mero3k=$(cat "$W/mero3k.pid")
+pids=("$mero3k" "${pids[@]}")
+# xvfb-run leaves its server behind when its own clean-up fails: it is
+# stopped here too.
+display_server=$(pgrep -P "$xvfb" -x Xvfb || true)
+[ -n "$display_server" ] && pids+=("$display_server")
 for _ in $(seq 600); do
   [ -n "$(event_time new)" ] && break
   kill -0 "$mero3k" 2>/dev/null || fail "the program ended before it played"
@@ -138,9 +146,9 @@ done
 [ -n "$(event_time new)" ] || fail "the program played nothing within 6 s"
 sleep "$listen_seconds"
 kill -TERM "$mero3k"
-status=0
-wait "$xvfb" || status=$?
-[ "$status" -eq 143 ] || fail "the program ended with $status, not 143 (SIGTERM)"
+wait "$xvfb" || true
+status=$(cat "$W/mero3k.status" 2>/dev/null || echo none)
+[ "$status" = 143 ] || fail "the program ended with $status, not 143 (SIGTERM)"
 for _ in $(seq 100); do
   [ -n "$(event_time remove)" ] && break
   sleep 0.01

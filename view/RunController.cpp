@@ -345,8 +345,11 @@ bool RunController::startHearing()
             stopListening(tr("Listening stopped: %1. The simulation goes on.").arg(reason));
         });
         connect(live_.get(), &LiveSound::paceMeasured, this, [this](double factor, bool behind) {
-            // Tenths, rounded down: a run at 0.97 of real time is behind, not at 1.0.
-            setRealTimeNote(behind ? tr("behind real time: %1\u00d7").arg(std::floor(factor * 10.0) / 10.0, 0, 'f', 1)
+            // Rounded down: a run at 0.97 of real time is behind, not at 1.0;
+            // below 0.1, hundredths, so that a crawling run does not read 0.0.
+            const int decimals = factor >= 0.1 ? 1 : 2;
+            const double scale = std::pow(10.0, decimals);
+            setRealTimeNote(behind ? tr("behind real time: %1\u00d7").arg(std::floor(factor * scale) / scale, 0, 'f', decimals)
                                    : QString());
         });
     }

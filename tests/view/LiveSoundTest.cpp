@@ -37,6 +37,8 @@ private slots:
     void pauseHoldsTheRunAndTheSoundFadesOut();
     void listeningOffBringsBackTheSlowPace();
     void anOutputThatDoesNotExistIsSaidOnce();
+    void aRunBehindRealTimeIsSaidInTenths_data();
+    void aRunBehindRealTimeIsSaidInTenths();
     // Last: the server is gone afterwards.
     void aDeviceThatGoesAwayEndsListeningOnceAndTheRunGoesOn();
 
@@ -208,6 +210,46 @@ void LiveSoundTest::anOutputThatDoesNotExistIsSaidOnce()
     const int counter = runner_->runningModel->sampleCounter;
     tick();
     QCOMPARE(runner_->runningModel->sampleCounter, counter + runner_->framesPerTick);
+}
+
+void LiveSoundTest::aRunBehindRealTimeIsSaidInTenths_data()
+{
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<bool>("behind");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("0.73 behind") << 0.73 << true << QString::fromUtf8("behind real time: 0.7\u00d7");
+    QTest::newRow("0.97 is behind, not 1.0") << 0.97 << true << QString::fromUtf8("behind real time: 0.9\u00d7");
+    QTest::newRow("0.057 in hundredths") << 0.057 << true << QString::fromUtf8("behind real time: 0.05\u00d7");
+    QTest::newRow("keeping pace") << 1.01 << false << QString();
+    QTest::newRow("slow, but never waited for") << 0.6 << false << QString();
+}
+
+void LiveSoundTest::aRunBehindRealTimeIsSaidInTenths()
+{
+    QFETCH(double, factor);
+    QFETCH(bool, behind);
+    QFETCH(QString, note);
+    QVERIFY(playListening());
+    QSignalSpy notes(runner_.get(), &RunController::realTimeNote);
+    // A window of the device's pace measured as the table says.
+    emit runner_->liveSound()->paceMeasured(factor, behind);
+    if (note.isEmpty()) {
+        QCOMPARE(notes.count(), 0);
+        return;
+    }
+    QCOMPARE(notes.count(), 1);
+    QCOMPARE(notes.at(0).at(0).toString(), note);
+    // The same again says nothing new; keeping pace clears it, and so does
+    // listening off.
+    emit runner_->liveSound()->paceMeasured(factor, behind);
+    QCOMPARE(notes.count(), 1);
+    emit runner_->liveSound()->paceMeasured(1.0, false);
+    QCOMPARE(notes.count(), 2);
+    QCOMPARE(notes.at(1).at(0).toString(), QString());
+    emit runner_->liveSound()->paceMeasured(factor, behind);
+    runner_->setListening(false);
+    QCOMPARE(notes.count(), 4);
+    QCOMPARE(notes.at(3).at(0).toString(), QString());
 }
 
 void LiveSoundTest::aDeviceThatGoesAwayEndsListeningOnceAndTheRunGoesOn()

@@ -16,6 +16,8 @@
 // slices_run: the other way to keep real-time pace, for comparison: no
 //   thread of its own, each 50 ms tick steps 50 ms of frames in the GUI
 //   thread, then draws (no sound).
+// listen_run/.../threads:2: listening with two threads stepping the model
+//   instead of the window's one (on two cores).
 // Every case is one measurement of its length (Iterations(1)); the run ends
 // with the two ways side by side.
 
@@ -304,11 +306,14 @@ void firstSound(benchmark::State& state)
 }
 
 // `listening`: the device's clock drives the run; else slices of 50 ms of
-// frames per tick in the GUI thread.
-void runCase(benchmark::State& state, bool listening)
+// frames per tick in the GUI thread. `threads`: that step the model; 0 for
+// the window's own choice.
+void runCase(benchmark::State& state, bool listening, int threads)
 {
     Window w;
     RunController& runner = w.runner();
+    if (threads > 0)
+        runner.stepThreads = threads;
     if (listening)
         w.listen().setChecked(true);
     runner.play();
@@ -364,7 +369,10 @@ void runCase(benchmark::State& state, bool listening)
             if (!lastNote.isEmpty())
                 state.SetLabel(lastNote.toStdString());
         }
-        figures[listening ? "off the GUI thread (listening)" : "slices in the tick"] = f;
+        std::string name = listening ? "off the GUI thread (listening)" : "slices in the tick";
+        if (threads > 0)
+            name += ", " + std::to_string(threads) + " step threads";
+        figures[name] = f;
     }
 }
 
@@ -374,19 +382,19 @@ public:
     {
         ConsoleReporter::Finalize();
         std::printf("\nThe default example, stepped at real-time pace:\n");
-        std::printf("  %-32s %14s %14s %14s %10s\n", "", "drawn per s", "GUI late max", "GUI late p99", "realtime");
+        std::printf("  %-48s %14s %14s %14s %10s\n", "", "drawn per s", "GUI late max", "GUI late p99", "realtime");
         for (const auto& [name, f] : figures)
-            std::printf("  %-32s %14.1f %11.1f ms %11.1f ms %10.3f\n", name.c_str(), f.framesDrawnPerSecond,
+            std::printf("  %-48s %14.1f %11.1f ms %11.1f ms %10.3f\n", name.c_str(), f.framesDrawnPerSecond,
                         f.lateMaxMs, f.lateP99Ms, f.realTime);
         const auto threaded = figures.find("off the GUI thread (listening)");
         const auto slices = figures.find("slices in the tick");
         if (threaded != figures.end() && slices != figures.end() && slices->second.framesDrawnPerSecond > 0.0
-            && slices->second.realTime > 0.0 && threaded->second.lateMaxMs > 0.0)
-            std::printf("  ratios, thread / slices: drawn %.2f, realtime %.2f, slices' worst lateness %.1f times the "
-                        "thread's\n",
+            && slices->second.realTime > 0.0 && threaded->second.lateP99Ms > 0.0)
+            std::printf("  ratios, thread / slices: drawn %.2f, realtime %.2f; the slices' p99 lateness is %.1f times "
+                        "the thread's\n",
                         threaded->second.framesDrawnPerSecond / slices->second.framesDrawnPerSecond,
                         threaded->second.realTime / slices->second.realTime,
-                        slices->second.lateMaxMs / threaded->second.lateMaxMs);
+                        slices->second.lateP99Ms / threaded->second.lateP99Ms);
     }
 };
 
@@ -426,11 +434,17 @@ int main(int argc, char** argv)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
-    benchmark::RegisterBenchmark("listen_run/rectangle-stereo", runCase, true)
+    benchmark::RegisterBenchmark("listen_run/rectangle-stereo", runCase, true, 0)
         ->UseManualTime()
         ->Unit(benchmark::kSecond)
         ->Iterations(1);
-    benchmark::RegisterBenchmark("slices_run/rectangle-stereo", runCase, false)
+    benchmark::RegisterBenchmark("slices_run/rectangle-stereo", runCase, false, 0)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1);
+    // The window steps with half the cores; listening, the stepping might
+    // take them all.
+    benchmark::RegisterBenchmark("listen_run/rectangle-stereo/threads:2", runCase, true, 2)
         ->UseManualTime()
         ->Unit(benchmark::kSecond)
         ->Iterations(1);

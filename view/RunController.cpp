@@ -401,6 +401,11 @@ void RunController::hearingTick()
     // The frame limit may have ended the run (the window closed).
     if (!hearing() || timerId == 0)
         return;
+    // A run behind real time gets the cores drawing would take: every
+    // fourth field is left out, 15 a second are drawn instead of 20.
+    ++hearingTicks_;
+    if (!realTimeNote_.isEmpty() && hearingTicks_ % 4 == 0)
+        return;
     stepper.requestField();
     if (stepper.fieldCount() == fieldsShown_)
         return;

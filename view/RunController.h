@@ -159,6 +159,7 @@ private:
     double listenVolume_ = 1.0;
     QString realTimeNote_;
     long long fieldsShown_ = 0;
+    long long hearingTicks_ = 0;
     // Last: it steps the run, so it goes before the run does.
     std::unique_ptr<LiveSound> live_;
 };

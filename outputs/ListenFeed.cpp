@@ -8,8 +8,8 @@ ListenFeedSettings ListenFeedSettings::forRate(double sampleRate)
     const auto frames = [sampleRate](double seconds) { return std::max(1, static_cast<int>(std::lround(sampleRate * seconds))); };
     ListenFeedSettings settings;
     settings.fadeFrames = frames(0.005);
-    settings.startFrames = std::max(frames(0.020), 2 * settings.fadeFrames);
-    settings.lowFrames = frames(0.010);
+    settings.startFrames = std::max(frames(0.030), 2 * settings.fadeFrames);
+    settings.lowFrames = frames(0.025);
     return settings;
 }
 
@@ -26,11 +26,19 @@ void ListenFeed::restart(bool fadeIn)
     silent_ = true;
     fadeNext_ = fadeIn;
     gaps_ = 0;
+    underruns_ = 0;
 }
 
 FeedPlan ListenFeed::plan(int available, int room, int queued)
 {
     FeedPlan plan;
+    if (!silent_ && queued <= 0) {
+        // The device ran dry before this feeding: whatever comes next
+        // starts anew, fading in.
+        silent_ = true;
+        fadeNext_ = true;
+        ++underruns_;
+    }
     if (room <= 0 || available <= 0)
         return plan;
     const int fade = settings_.fadeFrames;

@@ -10,11 +10,13 @@ struct FeedPlan {
 /// Frame counts of a feed (at the stream's sample rate).
 struct ListenFeedSettings {
     int fadeFrames = 110;  // one fade, 5 ms at 22050 Hz
-    int startFrames = 441; // frames gathered before the sound (re)starts, 20 ms
-    int lowFrames = 220;   // a device holding fewer runs dry soon, 10 ms
+    int startFrames = 662; // frames gathered before the sound (re)starts, 30 ms
+    int lowFrames = 551;   // a device holding fewer runs dry soon, 25 ms
 
-    /// The counts for `sampleRate`: 5 ms fades, 20 ms gathered before sound,
-    /// the device low below 10 ms.
+    /// The counts for `sampleRate`: 5 ms fades, 30 ms gathered before sound,
+    /// the device low below 25 ms. A sound server takes its frames in
+    /// blocks (some 10 to 20 ms at once), so "low" is more than a block and
+    /// a feeding's interval, and a start gives the device more than that.
     static ListenFeedSettings forRate(double sampleRate);
 };
 
@@ -23,8 +25,10 @@ struct ListenFeedSettings {
 /// click. While sound plays, one fade's worth of frames is held back; when
 /// the device is about to run dry and the run has delivered nothing more,
 /// those frames are played fading out. The sound fades in again once
-/// startFrames have gathered. Frames are never dropped: the run's sound is
-/// played whole, with silences where it came late.
+/// startFrames have gathered. A device found empty while sound played (the
+/// feeding came too late) is a break too: the sound fades in after it.
+/// Frames are never dropped: the run's sound is played whole, with silences
+/// where it came late.
 class ListenFeed {
 public:
     explicit ListenFeed(const ListenFeedSettings& settings = {});
@@ -42,12 +46,15 @@ public:
     bool silent() const { return silent_; }
     /// Times the sound faded out for want of frames since restart().
     long long gaps() const { return gaps_; }
+    /// Times the device was found empty while sound played since restart().
+    long long underruns() const { return underruns_; }
 
 private:
     ListenFeedSettings settings_;
     bool silent_ = true;
     bool fadeNext_ = false;
     long long gaps_ = 0;
+    long long underruns_ = 0;
 };
 
 /// Whether a run keeps pace with its sound: over windows of wall time, the

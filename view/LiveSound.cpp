@@ -83,7 +83,6 @@ private:
     std::atomic<double> volume_{1.0};
     std::atomic<long long> gaps_{0};
     std::atomic<long long> underruns_{0};
-    bool dry_ = false;
 };
 
 QString LiveSoundDevice::open(int sampleRate, bool fadeIn)
@@ -123,7 +122,6 @@ QString LiveSoundDevice::open(int sampleRate, bool fadeIn)
     pace_ = std::make_unique<ListenPace>(sampleRate);
     gaps_.store(0, std::memory_order_relaxed);
     underruns_.store(0, std::memory_order_relaxed);
-    dry_ = false;
     started_ = false;
     lastWritten_ = stepper_.ring().written();
     clock_.start();
@@ -172,12 +170,6 @@ void LiveSoundDevice::feed()
     const int bytesPerFrame = 4;
     const int room = int(free / bytesPerFrame);
     const int queued = std::max(0, bufferFrames_ - room);
-    // The device ran dry while sound was meant to play: this feeding came
-    // too late (Qt does not always say so).
-    const bool empty = started_ && !feed_.silent() && queued == 0;
-    if (empty && !dry_)
-        underruns_.fetch_add(1, std::memory_order_relaxed);
-    dry_ = empty;
     ListenRing& ring = stepper_.ring();
     const FeedPlan plan = feed_.plan(ring.available(), room, queued);
     if (plan.frames > 0) {
@@ -203,6 +195,8 @@ void LiveSoundDevice::feed()
         }
     }
     gaps_.store(feed_.gaps(), std::memory_order_relaxed);
+    // Qt does not always say when the device ran dry; the feed sees it.
+    underruns_.store(feed_.underruns(), std::memory_order_relaxed);
 
     // The pace counts only while the run is meant to step and can.
     const qint64 now = clock_.elapsed();

@@ -317,12 +317,15 @@ TEST(ListenLevel, NumbersThatAreNoNumbersAreHeardAsSilence)
 // ---- Feeding the device ----
 
 // A sound device as the feed sees it: it holds up to `capacity` frames and
-// plays `perFeed` of them between two feedings. It records every frame it
-// plays (0 while dry) and whether it ever ran dry right after a frame that
-// was not the end of a fade out: a click.
+// plays `perFeed` of them between two feedings, taking them `burst`
+// feedings' worth at a time (a server that mixes in blocks). It records
+// every frame it plays (0 while dry) and whether it ever ran dry right
+// after a frame that was not the end of a fade out: a click.
 struct Device {
     int capacity;
     int perFeed;
+    int burst = 1;
+    int feeding = 0;
     std::vector<float> queue;
     std::vector<float> played;
     int dryRuns = 0;
@@ -337,7 +340,9 @@ struct Device {
     }
     void play()
     {
-        for (int i = 0; i < perFeed; ++i) {
+        if (++feeding % burst != 0)
+            return;
+        for (int i = 0; i < perFeed * burst; ++i) {
             if (queue.empty()) {
                 if (playing) {
                     ++dryRuns;
@@ -393,12 +398,12 @@ struct FeedRun {
     long long gaps = 0;
 };
 
-FeedRun runFeed(double producerPerFeed, int feeds, int stopProducingAfter = -1, bool fadeIn = false)
+FeedRun runFeed(double producerPerFeed, int feeds, int stopProducingAfter = -1, bool fadeIn = false, int burst = 1)
 {
     const ListenFeedSettings settings = ListenFeedSettings::forRate(rate);
     ListenFeed feed(settings);
     feed.restart(fadeIn);
-    FeedRun run{Device{826, 110, {}, {}, 0, 0, true}, 0, {}, 0};
+    FeedRun run{Device{826, 110, burst, 0, {}, {}, 0, 0, true}, 0, {}, 0};
     Producer producer{producerPerFeed, 0.0, 1.0f, {}};
     const int ringCapacity = 882;
     for (int f = 0; f < feeds; ++f) {
@@ -431,6 +436,7 @@ struct PaceCase {
     const char* name;
     double speed; // of the run against real time
     bool gapsExpected;
+    int burst = 1; // feedings' worth the device takes at once
 };
 
 class ListenFeedPace : public ::testing::TestWithParam<PaceCase> {};
@@ -438,7 +444,7 @@ class ListenFeedPace : public ::testing::TestWithParam<PaceCase> {};
 TEST_P(ListenFeedPace, NeverClicksAndPlaysEveryFrame)
 {
     const PaceCase& c = GetParam();
-    const FeedRun run = runFeed(110.0 * c.speed, 2000);
+    const FeedRun run = runFeed(110.0 * c.speed, 2000, -1, false, c.burst);
     expectWholeAndInOrder(run);
     EXPECT_EQ(run.device.clicks, 0);
     EXPECT_EQ(run.gaps > 0, c.gapsExpected);
@@ -454,7 +460,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PaceCase{"a_little_faster", 1.2, false},
                       PaceCase{"a_little_slower", 0.95, true},
                       PaceCase{"behind_at_0_7", 0.7, true},
-                      PaceCase{"far_behind", 0.2, true}),
+                      PaceCase{"far_behind", 0.2, true},
+                      PaceCase{"keeping_up_with_a_device_taking_20_ms_at_once", 1.2, false, 4},
+                      PaceCase{"behind_with_a_device_taking_20_ms_at_once", 0.7, true, 4},
+                      PaceCase{"far_behind_with_a_device_taking_20_ms_at_once", 0.2, true, 4}),
     [](const ::testing::TestParamInfo<PaceCase>& info) { return std::string(info.param.name); });
 
 TEST(ListenFeed, WaitsForEnoughFramesBeforeTheSoundStarts)
@@ -475,7 +484,7 @@ TEST(ListenFeed, ARunHeardFromItsMiddleFadesIn)
     const ListenFeedSettings settings = ListenFeedSettings::forRate(rate);
     ListenFeed feed(settings);
     feed.restart(true);
-    EXPECT_EQ(feed.plan(600, 826, 0).fadeIn, settings.fadeFrames);
+    EXPECT_EQ(feed.plan(settings.startFrames, 826, 0).fadeIn, settings.fadeFrames);
 }
 
 TEST(ListenFeed, ARunThatStopsDeliveringEndsWithAFadeOut)
@@ -487,6 +496,20 @@ TEST(ListenFeed, ARunThatStopsDeliveringEndsWithAFadeOut)
     EXPECT_EQ(run.device.dryRuns, 1);
     EXPECT_EQ(run.gaps, 1);
     EXPECT_EQ(run.device.played.back(), 0.0f);
+}
+
+TEST(ListenFeed, ADeviceFoundEmptyIsABreakAfterWhichTheSoundFadesIn)
+{
+    const ListenFeedSettings settings = ListenFeedSettings::forRate(rate);
+    ListenFeed feed(settings);
+    feed.restart(false);
+    ASSERT_GT(feed.plan(2 * settings.startFrames, 826, 0).frames, 0);
+    EXPECT_EQ(feed.underruns(), 0);
+    // The feeding came too late: the device holds nothing, though sound played.
+    const FeedPlan late = feed.plan(2 * settings.startFrames, 826, 0);
+    EXPECT_EQ(feed.underruns(), 1);
+    EXPECT_EQ(late.fadeIn, settings.fadeFrames);
+    EXPECT_EQ(feed.gaps(), 0) << "not a gap of the run's own";
 }
 
 TEST(ListenFeed, EverySoundAfterAGapFadesIn)

@@ -12,7 +12,9 @@ ListenStepper::Setup ListenStepper::Setup::forRate(double sampleRate)
     Setup setup;
     const auto frames = [sampleRate](double seconds) { return std::max(1, static_cast<int>(std::lround(sampleRate * seconds))); };
     setup.chunkFrames = std::min(frames(0.010), SimulationRun::kBlockFrames);
-    setup.ringFrames = std::max(frames(0.040), 2 * setup.chunkFrames);
+    // The ring is what a stepper kept from its core by busy ones may fall
+    // behind before the sound breaks, and what the picture runs ahead of it.
+    setup.ringFrames = std::max(frames(0.080), 2 * setup.chunkFrames);
     setup.level.sampleRate = sampleRate;
     return setup;
 }

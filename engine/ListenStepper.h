@@ -27,12 +27,12 @@ public:
     struct Setup {
         ListenMix mix;
         int chunkFrames = 220;     // frames stepped at a time (10 ms at 22050 Hz)
-        int ringFrames = 882;      // frames the ring holds (40 ms)
+        int ringFrames = 1764;     // frames the ring holds (80 ms)
         long long stepLimit = 0;   // the step counter stops here; 0: no limit
         double expectedPeak = 0.0; // where the level starts (ListenLevel::start)
         ListenLevelSettings level;
 
-        /// Chunks of 10 ms, a ring of 40 ms, the level at `sampleRate`.
+        /// Chunks of 10 ms, a ring of 80 ms, the level at `sampleRate`.
         static Setup forRate(double sampleRate);
     };
 

@@ -25,6 +25,7 @@ void ListenFeed::restart(bool fadeIn)
 {
     silent_ = true;
     fadeNext_ = fadeIn;
+    started_ = false;
     gaps_ = 0;
     underruns_ = 0;
 }
@@ -39,13 +40,17 @@ FeedPlan ListenFeed::plan(int available, int room, int queued)
         fadeNext_ = true;
         ++underruns_;
     }
-    if (room <= 0 || available <= 0)
+    if (room <= 0)
         return plan;
     const int fade = settings_.fadeFrames;
     if (silent_) {
-        if (available < settings_.startFrames)
+        if (available < settings_.startFrames) {
+            if (started_)
+                plan.silence = std::clamp(settings_.lowFrames - queued, 0, room);
             return plan;
+        }
         silent_ = false;
+        started_ = true;
         plan.fadeIn = fadeNext_ ? fade : 0;
         // After a first start, every start follows a fade out.
         fadeNext_ = true;

@@ -16,6 +16,9 @@
 #include <memory>
 #include <vector>
 
+#include <pthread.h>
+#include <sched.h>
+
 namespace {
 
 // Asked of the device; Qt 6.4's PulseAudio backend grants about three
@@ -23,6 +26,17 @@ namespace {
 // 40 ms and less did not.
 constexpr double deviceBufferSeconds = 0.050;
 constexpr int feedMilliseconds = 5;
+
+// The feeding thread wakes every 5 ms and works for microseconds; when two
+// busy cores keep it waiting for more than the device holds, the sound
+// breaks. Where the system allows it (rtkit, a real-time limit, root), it
+// runs ahead of ordinary threads; elsewhere it runs as it is.
+void raiseFeedingPriority()
+{
+    sched_param parameter{};
+    parameter.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter);
+}
 
 QString sinkErrorText(QAudio::Error error)
 {
@@ -88,6 +102,7 @@ private:
 QString LiveSoundDevice::open(int sampleRate, bool fadeIn)
 {
     close();
+    raiseFeedingPriority();
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull())
         return LiveSound::tr("no sound output was found");
@@ -172,6 +187,10 @@ void LiveSoundDevice::feed()
     const int queued = std::max(0, bufferFrames_ - room);
     ListenRing& ring = stepper_.ring();
     const FeedPlan plan = feed_.plan(ring.available(), room, queued);
+    if (plan.silence > 0) {
+        std::fill(pcm_.begin(), pcm_.begin() + 2 * plan.silence, qint16(0));
+        io_->write(reinterpret_cast<const char*>(pcm_.data()), qint64(plan.silence) * bytesPerFrame);
+    }
     if (plan.frames > 0) {
         const int got = ring.read(frames_.data(), plan.frames);
         stepper_.roomMade();
@@ -261,7 +280,7 @@ LiveSound::LiveSound(QObject* parent) : QObject(parent)
     });
     connect(device_, &LiveSoundDevice::paceMeasured, this, &LiveSound::paceMeasured);
     connect(device_, &LiveSoundDevice::soundStarted, this, &LiveSound::soundStarted);
-    thread_.start(QThread::TimeCriticalPriority);
+    thread_.start();
 }
 
 LiveSound::~LiveSound()

@@ -334,10 +334,16 @@ struct Device {
 
     void write(const std::vector<float>& frames, const FeedPlan& plan)
     {
+        // Silence right after sound that did not fade out is a click too.
+        if (plan.silence > 0 && !lastEndedFaded)
+            ++clicks;
+        queue.insert(queue.end(), static_cast<size_t>(plan.silence), 0.0f);
+        silenceWritten += plan.silence;
         queue.insert(queue.end(), frames.begin(), frames.end());
         if (plan.frames > 0)
             lastEndedFaded = plan.fadeOut > 0;
     }
+    long long silenceWritten = 0;
     void play()
     {
         if (++feeding % burst != 0)
@@ -412,7 +418,7 @@ FeedRun runFeed(double producerPerFeed, int feeds, int stopProducingAfter = -1, 
         const int queued = int(run.device.queue.size());
         const FeedPlan plan = feed.plan(int(producer.ring.size()), run.device.capacity - queued, queued);
         EXPECT_LE(plan.frames, int(producer.ring.size()));
-        EXPECT_LE(plan.frames, run.device.capacity - queued);
+        EXPECT_LE(plan.silence + plan.frames, run.device.capacity - queued);
         EXPECT_LE(plan.fadeIn + plan.fadeOut, plan.frames);
         std::vector<float> frames(producer.ring.begin(), producer.ring.begin() + plan.frames);
         producer.ring.erase(producer.ring.begin(), producer.ring.begin() + plan.frames);
@@ -448,7 +454,9 @@ TEST_P(ListenFeedPace, NeverClicksAndPlaysEveryFrame)
     expectWholeAndInOrder(run);
     EXPECT_EQ(run.device.clicks, 0);
     EXPECT_EQ(run.gaps > 0, c.gapsExpected);
-    EXPECT_EQ(run.device.dryRuns > 0, c.gapsExpected);
+    // Silence fills the gaps: once sound played, the device never runs dry.
+    EXPECT_EQ(run.device.dryRuns, 0);
+    EXPECT_EQ(run.device.silenceWritten > 0, c.gapsExpected);
     // All the run made was written but what waits in the ring: at most a
     // full ring while the device is full, or a start's worth in a gap.
     EXPECT_GE(run.taken, static_cast<long long>(std::min(c.speed, 1.0) * 110.0 * 2000) - 882 - 826);
@@ -471,7 +479,9 @@ TEST(ListenFeed, WaitsForEnoughFramesBeforeTheSoundStarts)
     const ListenFeedSettings settings = ListenFeedSettings::forRate(rate);
     ListenFeed feed(settings);
     feed.restart(false);
-    EXPECT_EQ(feed.plan(settings.startFrames - 1, 826, 0).frames, 0);
+    const FeedPlan waiting = feed.plan(settings.startFrames - 1, 826, 0);
+    EXPECT_EQ(waiting.frames, 0);
+    EXPECT_EQ(waiting.silence, 0) << "no silence before the first sound: it would only come later";
     EXPECT_TRUE(feed.silent());
     const FeedPlan plan = feed.plan(settings.startFrames, 826, 0);
     EXPECT_EQ(plan.frames, settings.startFrames - settings.fadeFrames);
@@ -493,8 +503,10 @@ TEST(ListenFeed, ARunThatStopsDeliveringEndsWithAFadeOut)
     const FeedRun run = runFeed(300.0, 400, 200);
     expectWholeAndInOrder(run);
     EXPECT_EQ(run.device.clicks, 0);
-    EXPECT_EQ(run.device.dryRuns, 1);
     EXPECT_EQ(run.gaps, 1);
+    // Then silence, so the device never runs dry.
+    EXPECT_EQ(run.device.dryRuns, 0);
+    EXPECT_GT(run.device.silenceWritten, 0);
     EXPECT_EQ(run.device.played.back(), 0.0f);
 }
 

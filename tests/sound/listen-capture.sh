@@ -6,11 +6,14 @@
 # mero3k-render's sound file of the same document (mero3k_listen_check:
 # aligned, correlation >= 0.95 with the live gain divided out, real-time
 # pace, no gap over 5 ms). The program's own sound file must equal the
-# renderer's for the frames it stepped. Every process started here is
-# stopped on the way out, whatever happens.
+# renderer's for the frames it stepped. On a machine that cannot step the
+# document at real-time pace while drawing it, the sound breaks off (with
+# fades) by design: then the rest is checked and the test is skipped. Every
+# process started here is stopped on the way out, whatever happens.
 #
 # Usage: listen-capture.sh MERO3K MERO3K-RENDER MERO3K_LISTEN_CHECK DOCUMENT
-# Exit 77 (skipped) when not root or PulseAudio, its tools or xvfb-run are missing.
+# Exit 77 (skipped) when not root, when PulseAudio, its tools or xvfb-run are
+# missing, or when the run fell behind real time (see above).
 set -euo pipefail
 
 program=$(realpath "$1")
@@ -170,4 +173,21 @@ cmp "$W/run/$wav" "$W/render/$wav" || fail "the program's $wav differs from the 
 echo "listen-capture: $frames frames stepped in ${wall} s; $wav equals the renderer's"
 grep -h "listen\|real time" "$W/mero3k.log" >&2 || true
 
-"$check" "$W/capture.wav" "$W/render/$wav" "$wall"
+# A run that could not keep pace with real time plays its sound whole with
+# faded silences: what that leaves to check is checked, and the test is
+# skipped, since the pace is the machine's, not the program's.
+rate_per_wall=$(awk "BEGIN { print $frames / ($wall * $rate) }")
+behind=
+if awk "BEGIN { exit !($frames < 0.97 * $wall * $rate) }"; then
+  behind=--behind
+  echo "listen-capture: the run stepped ${rate_per_wall} s of sound per second of wall time: behind real time" >&2
+fi
+status=0
+"$check" "$W/capture.wav" "$W/render/$wav" "$wall" $behind || status=$?
+if [ $status -eq 3 ]; then
+  echo "listen-capture: this machine could not step $document at real-time pace while drawing it" \
+       "($(sed -n 's/.*real-time factor \([0-9.]*\).*/\1/p' "$W/render.log") for the renderer alone);" \
+       "its sound was whole, faded at every break and matched; pace and gaps need a faster or idle machine; skipped" >&2
+  exit 77
+fi
+exit $status

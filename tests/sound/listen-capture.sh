@@ -11,7 +11,9 @@
 # fades) by design: then the rest is checked and the test is skipped. Every
 # process started here is stopped on the way out, whatever happens.
 #
-# Usage: listen-capture.sh MERO3K MERO3K-RENDER MERO3K_LISTEN_CHECK DOCUMENT
+# Usage: listen-capture.sh MERO3K MERO3K-RENDER MERO3K_LISTEN_CHECK DOCUMENT [HARMONICS]
+# HARMONICS: the document with at most that many harmonics (a copy written
+# by mero3k-render --set), light enough for any machine to keep pace with.
 # Exit 77 (skipped) when not root, when PulseAudio, its tools or xvfb-run are
 # missing, or when the run fell behind real time (see above).
 set -euo pipefail
@@ -73,6 +75,12 @@ fail() {
   echo "listen-capture: $*" >&2
   exit 1
 }
+
+if [ -n "${5:-}" ]; then
+  "$render" --set "model/algorithm/harmonics/maximum=$5" --save-as "$W/lighter.m3k" "$document" \
+    >"$W/derive.log" 2>&1 || fail "mero3k-render could not write the document with $5 harmonics"
+  document=$W/lighter.m3k
+fi
 
 # The server: a null sink at the document's rate, so that nothing is resampled.
 rate=$(sed -n 's:.*<samplerate>\([0-9]*\)</samplerate>.*:\1:p' "$document" | head -n 1)

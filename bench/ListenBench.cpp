@@ -18,6 +18,8 @@
 //   thread, then draws (no sound).
 // listen_run/.../threads:2: listening with two threads stepping the model
 //   instead of the window's one (on two cores).
+// listen_run/.../harmonics:3000: the example cut to 3000 of its 36398
+//   harmonics, a run that keeps pace on a busy machine too.
 // Every case is one measurement of its length (Iterations(1)); the run ends
 // with the two ways side by side.
 
@@ -308,12 +310,14 @@ void firstSound(benchmark::State& state)
 // `listening`: the device's clock drives the run; else slices of 50 ms of
 // frames per tick in the GUI thread. `threads`: that step the model; 0 for
 // the window's own choice.
-void runCase(benchmark::State& state, bool listening, int threads)
+void runCase(benchmark::State& state, bool listening, int threads, int harmonics)
 {
     Window w;
     RunController& runner = w.runner();
     if (threads > 0)
         runner.stepThreads = threads;
+    if (harmonics > 0)
+        w.app->document()->model->maxHarmonics = harmonics;
     if (listening)
         w.listen().setChecked(true);
     runner.play();
@@ -372,6 +376,8 @@ void runCase(benchmark::State& state, bool listening, int threads)
         std::string name = listening ? "off the GUI thread (listening)" : "slices in the tick";
         if (threads > 0)
             name += ", " + std::to_string(threads) + " step threads";
+        if (harmonics > 0)
+            name += ", " + std::to_string(harmonics) + " harmonics";
         figures[name] = f;
     }
 }
@@ -434,17 +440,22 @@ int main(int argc, char** argv)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
-    benchmark::RegisterBenchmark("listen_run/rectangle-stereo", runCase, true, 0)
+    benchmark::RegisterBenchmark("listen_run/rectangle-stereo", runCase, true, 0, 0)
         ->UseManualTime()
         ->Unit(benchmark::kSecond)
         ->Iterations(1);
-    benchmark::RegisterBenchmark("slices_run/rectangle-stereo", runCase, false, 0)
+    benchmark::RegisterBenchmark("slices_run/rectangle-stereo", runCase, false, 0, 0)
         ->UseManualTime()
         ->Unit(benchmark::kSecond)
         ->Iterations(1);
     // The window steps with half the cores; listening, the stepping might
     // take them all.
-    benchmark::RegisterBenchmark("listen_run/rectangle-stereo/threads:2", runCase, true, 2)
+    benchmark::RegisterBenchmark("listen_run/rectangle-stereo/threads:2", runCase, true, 2, 0)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1);
+    // A twelfth of the work: a run that keeps pace on a busy machine too.
+    benchmark::RegisterBenchmark("listen_run/rectangle-stereo/harmonics:3000", runCase, true, 0, 3000)
         ->UseManualTime()
         ->Unit(benchmark::kSecond)
         ->Iterations(1);

@@ -314,8 +314,8 @@ void OutputPoint::putSample(double value)
         maxValue = value;
     if (value < minValue)
         minValue = value;
-    if (tap && tap->count < tap->values.size())
-        tap->values[tap->count++] = value;
+    if (tap && tap->count < static_cast<int>(tap->samples.size()))
+        tap->samples[static_cast<size_t>(tap->count++)] = value;
 
     const int capacity = static_cast<int>(sampleBuffer.size());
     if (capacity == 0)

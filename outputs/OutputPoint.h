@@ -6,6 +6,14 @@
 #include <string>
 #include <vector>
 
+/// Where a listener or a movie's soundtrack gathers an output's samples as
+/// they are recorded: room for a fixed number, filled by putSample, emptied
+/// by its reader between blocks; samples beyond its room are dropped.
+struct SampleTap {
+    std::vector<double> samples;
+    int count = 0;
+};
+
 /// The stored settings of an output point (document files, dialogs), copied as a whole.
 struct OutputSettings {
     int normalize = OutputNormalization::kAllOutputs;
@@ -25,14 +33,6 @@ struct OutputSettings {
     /// Whether a run writes a sound file of this output's own: not joined
     /// to another output's file, and at least one channel.
     bool writesOwnFile() const { return destination != OutputDestination::kJoined && channelCount > 0; }
-};
-
-/// Where a run also hands an output's recorded samples, for a movie's
-/// soundtrack: room for values.size() samples, `count` of them taken. Its
-/// reader empties it between blocks; samples beyond its room are dropped.
-struct SampleTap {
-    std::vector<double> values;
-    size_t count = 0;
 };
 
 /// One output point: listens to the field at a position and records one
@@ -108,7 +108,10 @@ public:
     bool writeFailed = false;        // a block was not written in full since open
     int firstNumber = 1;             // messages number outputs from it: 1 as the dialogs, 0 as the document
     long long clippedSamples = 0; // samples beyond full scale written to an integer format since open
-    SampleTap* tap = nullptr;        // also takes every recorded sample; never copied
+    /// Also takes every recorded sample while it has room: a listener's or
+    /// a movie's soundtrack. Never copied or moved with the record; its
+    /// reader sets it.
+    SampleTap* tap = nullptr;
 
 private:
     int listLength() const;

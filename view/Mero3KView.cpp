@@ -181,6 +181,8 @@ bool Mero3KView::showCapturedPicture(int width, int height)
 
 void Mero3KView::drawScene(int width, int height)
 {
+    // While listening, the run puts its fields on the grid from its own thread.
+    const auto field = runner->lockField();
     scene.draw(document->settings, runner->runningModel.get(), width, height);
 }
 

@@ -1,6 +1,8 @@
 #include "RunController.h"
 
 #include "DocumentSettings.h"
+#include "ListenMix.h"
+#include "LiveSound.h"
 #include "MessageBoxes.h"
 #include "Mero3KDoc.h"
 #include "Scene.h"
@@ -10,6 +12,7 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <cmath>
 
 RunController::RunController(Mero3KDoc* doc, QWidget* messageParent, QObject* parent)
     : QObject(parent), document(doc), messageParent_(messageParent)
@@ -20,6 +23,7 @@ RunController::RunController(Mero3KDoc* doc, QWidget* messageParent, QObject* pa
 RunController::~RunController()
 {
     stopTimer();
+    stopHearing();
     endMovie();
 }
 
@@ -40,6 +44,7 @@ RunSettings RunController::runSettings() const
 void RunController::replaceRunningModel()
 {
     stopTimer();
+    stopHearing();
     // The movie listens to the old model's outputs: it ends before they go.
     endMovie();
     if (run)
@@ -57,6 +62,7 @@ void RunController::ensureRunningModel()
 
 RunFailure RunController::prepare()
 {
+    stopHearing();
     ensureRunningModel();
     const RunFailure failure = run->prepare(*document->model, runSettings());
     // A new grid has the default gradient until it is given the document's.
@@ -66,6 +72,7 @@ RunFailure RunController::prepare()
 
 RunFailure RunController::rebuild()
 {
+    stopHearing();
     ensureRunningModel();
     const RunFailure failure = run->rebuild(*document->model, runSettings());
     applyColourSettings();
@@ -166,6 +173,9 @@ bool RunController::startMovieRecording(const MovieSettings& settings, QString& 
         emit stateChanged();
         return false;
     }
+    // The movie steps to its frames and takes the outputs' samples for its
+    // soundtrack: the run is not heard meanwhile.
+    stopHearing();
     auto recording = std::make_unique<MovieRecording>();
     std::string why;
     if (!recording->open(*run, settings, why)) {
@@ -195,6 +205,7 @@ void RunController::endMovie()
     if (!movie)
         return;
     std::unique_ptr<MovieRecording> ending = std::move(movie);
+    setRealTimeNote(QString());
     std::string error;
     if (!ending->finish(error))
         showCritical(messageParent_, tr("Error !!!"),
@@ -249,6 +260,7 @@ RunFailure RunController::stopAndRebuild()
 
 bool RunController::changeResolution(int resolution)
 {
+    stopHearing();
     ensureRunningModel();
     endMovie();
     if (!run->changeResolution(resolution, document->settings.net.aspectratio))
@@ -266,6 +278,8 @@ void RunController::stopTimer()
         killTimer(timerId);
         timerId = 0;
     }
+    if (live_)
+        live_->hold();
 }
 
 int RunController::startTimer50()
@@ -276,6 +290,8 @@ int RunController::startTimer50()
         runState = Stopped;
         return -1;
     }
+    if (startHearing())
+        live_->go();
     return 0;
 }
 
@@ -292,6 +308,8 @@ void RunController::suspendSources()
 
 void RunController::closeFiles()
 {
+    stopTimer();
+    stopHearing();
     if (run)
         run->close();
 }
@@ -300,6 +318,10 @@ void RunController::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() != timerId || timerId == 0)
         return;
+    if (hearing()) {
+        hearingTick();
+        return;
+    }
     emit aboutToStep();
 
     // Steps go through the run in one block; the frame limit is checked
@@ -337,9 +359,11 @@ void RunController::updateStatusTime()
         return;
     }
     if (time.display == 1) {
-        const double seconds = runningModel->sampleCounter * runningModel->samplePeriod;
+        // While heard, the run steps on: the time is that of the field shown.
+        const long long counter = hearing() ? live_->stepper().fieldFrame() : runningModel->sampleCounter;
+        const double seconds = double(counter) * runningModel->samplePeriod;
         switch (time.unit) {
-        case 0: text = tr(" sample %1 ").arg(runningModel->sampleCounter); break;
+        case 0: text = tr(" sample %1 ").arg(counter); break;
         case 1: text = tr(" %1 sec. ").arg(seconds, 0, 'f', 3); break;
         case 2: text = tr(" %1 ms ").arg(seconds * 1000.0, 0, 'f', 2); break;
         default: break;
@@ -348,4 +372,137 @@ void RunController::updateStatusTime()
         text = tr(" frame %1 ").arg(imageCounter);
     }
     emit statusTimeChanged(text);
+}
+
+// ---- Listening ----
+
+void RunController::setListening(bool on)
+{
+    if (on == listening_)
+        return;
+    listening_ = on;
+    if (!on) {
+        stopHearing();
+        return;
+    }
+    // A run that ticks is heard from now on.
+    if (timerId != 0 && startHearing())
+        live_->go();
+}
+
+bool RunController::hearing() const
+{
+    return live_ && live_->isPlaying();
+}
+
+void RunController::setListenVolume(double volume)
+{
+    listenVolume_ = std::clamp(volume, 0.0, 1.0);
+    if (live_)
+        live_->setVolume(listenVolume_);
+}
+
+bool RunController::startHearing()
+{
+    if (!listening_ || !run || !run->isPrepared())
+        return false;
+    if (movie) {
+        setRealTimeNote(tr("not heard while a movie with sound records"));
+        return false;
+    }
+    if (hearing())
+        return true;
+    const SimulationModel& model = *runningModel;
+    ListenStepper::Setup setup = ListenStepper::Setup::forRate(std::floor(1.0 / model.samplePeriod + 0.49));
+    setup.mix = listenMix(model.outputs, run->outputsInUse(), listenOutput);
+    const auto stopListening = [this](const QString& message) {
+        listening_ = false;
+        emit listeningStopped(message);
+    };
+    if (setup.mix.empty()) {
+        stopListening(tr("Cannot listen: the model has no output %1.").arg(listenOutput + 1));
+        return false;
+    }
+    setup.stepLimit = frameLimit;
+    // The level starts where the heard outputs' files are: their peak so far.
+    for (const int source : setup.mix.sources) {
+        const OutputPoint& output = model.outputs[size_t(source)];
+        setup.expectedPeak = std::max({setup.expectedPeak, output.maxValue, -output.minValue});
+    }
+    if (!live_) {
+        live_ = std::make_unique<LiveSound>();
+        connect(live_.get(), &LiveSound::deviceLost, this, [this, stopListening](const QString& reason) {
+            stopHearing();
+            stopListening(tr("Listening stopped: %1. The simulation goes on.").arg(reason));
+        });
+        connect(live_.get(), &LiveSound::paceMeasured, this, [this](double factor, bool behind) {
+            // Rounded down: a run at 0.97 of real time is behind, not at 1.0;
+            // below 0.1, hundredths, so that a crawling run does not read 0.0.
+            const int decimals = factor >= 0.1 ? 1 : 2;
+            const double scale = std::pow(10.0, decimals);
+            setRealTimeNote(behind ? tr("behind real time: %1\u00d7").arg(std::floor(factor * scale) / scale, 0, 'f', decimals)
+                                   : QString());
+        });
+    }
+    live_->setVolume(listenVolume_);
+    fieldsShown_ = 0;
+    if (!live_->start(*run, setup, model.sampleCounter > 0)) {
+        stopListening(tr("Cannot listen: %1.").arg(live_->errorText()));
+        return false;
+    }
+    return true;
+}
+
+void RunController::stopHearing()
+{
+    if (live_)
+        live_->stop();
+    setRealTimeNote(QString());
+}
+
+void RunController::setRealTimeNote(const QString& text)
+{
+    if (text == realTimeNote_)
+        return;
+    realTimeNote_ = text;
+    emit realTimeNote(text);
+}
+
+std::unique_lock<std::timed_mutex> RunController::lockField()
+{
+    if (!live_)
+        return {};
+    return std::unique_lock<std::timed_mutex>(live_->stepper().fieldMutex());
+}
+
+void RunController::hearingTick()
+{
+    ListenStepper& stepper = live_->stepper();
+    emit aboutToStep();
+    // The steps go on meanwhile; a stepper that finished leaves the run alone.
+    if (stepper.finished()) {
+        const long long counter = runningModel->sampleCounter;
+        if (counter >= SimulationModel::kMaxSteps) {
+            emit longestRunReached();
+            return;
+        }
+        if (frameLimit != 0 && counter >= frameLimit)
+            emit frameLimitReached();
+    }
+    // The frame limit may have ended the run (the window closed).
+    if (!hearing() || timerId == 0)
+        return;
+    // A run behind real time gets the cores drawing would take: every
+    // fourth field is left out, 15 a second are drawn instead of 20.
+    ++hearingTicks_;
+    if (!realTimeNote_.isEmpty() && hearingTicks_ % 4 == 0)
+        return;
+    stepper.requestField();
+    if (stepper.fieldCount() == fieldsShown_)
+        return;
+    fieldsShown_ = stepper.fieldCount();
+    ++imageCounter;
+    if (document->settings.view.time.display != 0)
+        updateStatusTime();
+    emit frameReady();
 }

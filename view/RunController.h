@@ -8,7 +8,9 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
+class LiveSound;
 class Mero3KDoc;
 class QWidget;
 class SimulationModel;
@@ -16,6 +18,13 @@ class SimulationModel;
 /// The one owner of a window's run: the running model with its
 /// SimulationRun, the 50 ms tick, the run state, the frame limit and the
 /// status-bar time. No drawing: the view is told when a frame is ready.
+///
+/// While listening, the sound device's clock drives the run: a LiveSound
+/// steps it on a thread of its own as the device takes its frames and, asked
+/// by the tick, puts the newest field on the mesh grid between two chunks
+/// (up to 20 frames per second), under the lock lockField() gives whoever
+/// draws the grid. Whatever else touches the run does so with the timer
+/// stopped, which holds the steps.
 class RunController : public QObject {
     Q_OBJECT
 
@@ -26,6 +35,23 @@ public:
     /// `messageParent`.
     RunController(Mero3KDoc* document, QWidget* messageParent, QObject* parent = nullptr);
     ~RunController() override;
+
+    /// Whether live sound is asked for: it plays while the run runs.
+    bool listening() const { return listening_; }
+    /// Asks for live sound of output `listenOutput` or ends it; without it
+    /// the tick steps its frames again (the slow-motion pace).
+    void setListening(bool on);
+    /// Whether the sound device plays the run now.
+    bool hearing() const;
+    /// 0 … 1.
+    void setListenVolume(double volume);
+    /// The output heard (from 0): with a file of its own, as the file holds it.
+    int listenOutput = 0;
+    /// The live sound of the run while it plays, else none.
+    LiveSound* liveSound() const { return live_.get(); }
+    /// Held while the mesh grid is drawn: while listening, the run puts its
+    /// fields on the grid from another thread.
+    std::unique_lock<std::timed_mutex> lockField();
 
     Mero3KDoc* document = nullptr;
     /// The copy of the document's model a run steps; none before the first
@@ -125,6 +151,11 @@ signals:
     /// The tick's frame is on the mesh grid.
     void frameReady();
     void statusTimeChanged(const QString& text);
+    /// Live sound could not start or went away: listening is off; `message` says why.
+    void listeningStopped(const QString& message);
+    /// "behind real time: 0.7×" while the run cannot keep pace with its
+    /// sound; empty once it can again or listening ends.
+    void realTimeNote(const QString& text);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -137,6 +168,21 @@ private:
     // finished and a fresh running model takes its place, so nothing of the
     // old model survives into the next run.
     void replaceRunningModel();
+    // Opens the sound device on the prepared run when listening is asked
+    // for and it is not open yet; the steps start with go().
+    bool startHearing();
+    // Closes the sound device and lets go of the run (before the run changes).
+    void stopHearing();
+    // A tick while hearing: the steps hold while the field is put on the grid.
+    void hearingTick();
+    void setRealTimeNote(const QString& text);
 
     QPointer<QWidget> messageParent_;
+    bool listening_ = false;
+    double listenVolume_ = 1.0;
+    QString realTimeNote_;
+    long long fieldsShown_ = 0;
+    long long hearingTicks_ = 0;
+    // Last: it steps the run, so it goes before the run does.
+    std::unique_ptr<LiveSound> live_;
 };

@@ -23,13 +23,23 @@ CommandLineOptions parseCommandLine(const QStringList& arguments)
             options.help = true;
         else if (option == u"-verbose")
             options.verbose = true;
-        else {
+        else if (option == u"l" || option == u"-listen") {
+            options.listen = true;
+            options.listenOutput = 1;
+        } else {
             const QString name = option.section(u'=', 0, 0);
             if (option.contains(u'=') && (name == u"f" || name == u"-frames")) {
                 bool ok = false;
                 const int frames = option.section(u'=', 1, 1).toInt(&ok, 10);
                 if (ok && frames >= 0)
                     options.frameLimit = frames;
+            } else if (option.contains(u'=') && (name == u"l" || name == u"-listen")) {
+                bool ok = false;
+                const int output = option.section(u'=', 1, 1).toInt(&ok, 10);
+                if (ok && output >= 1) {
+                    options.listen = true;
+                    options.listenOutput = output;
+                }
             }
         }
     }
@@ -57,5 +67,7 @@ QString commandLineHelp()
         "-min  --show_minimized : show window minimized\n"
         "-full --fullscreen     : show model in fullscreen mode\n"
         "-f=X  --frames=X       : simulate X frames and stop program afterwards\n"
+        "-l    --listen         : play the first output through the sound card while simulating\n"
+        "-l=N  --listen=N       : play output N through the sound card while simulating\n"
         "      --verbose        : print the engine's diagnostics on standard error\n");
 }

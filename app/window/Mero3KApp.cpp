@@ -4,6 +4,7 @@
 #include "Diagnostics.h"
 #include "ContextHelp.h"
 #include "HelpWindow.h"
+#include "LiveSound.h"
 #include "MessageBoxes.h"
 #include "Mero3KDoc.h"
 #include "Mero3KView.h"
@@ -17,6 +18,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSignalBlocker>
+#include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -87,6 +90,10 @@ const CommandTexts kActions[] = {
     {"record", TR("&Record a Movie"), TR("Record a Movie"), nullptr, TR("Start the simulation and record a movie"),
      TR("Simulation:\nStart the simulation and place a screenshot\nof every frame in a specific directory"),
      "sim-record"},
+    {"listen", TR("&Listen"), TR("Listen"), nullptr,
+     TR("Play the sound of an output point while the simulation runs"),
+     TR("Simulation:\nPlay the sound of an output point\nthrough the sound card while the\nsimulation runs, at real-time pace"),
+     "sim-listen"},
     // View
     {"changeColors", TR("Change &Colors"), TR("Change Colors"), nullptr,
      TR("Modify the colors of the meshgrid and of the background"),
@@ -191,6 +198,9 @@ Mero3KApp::Mero3KApp(const QStringList& arguments)
 
     doc_->reset();
     applyCommandLine(arguments);
+    // After the bars' own messages, so that it stays.
+    if (!soundUnavailable_.isEmpty())
+        statusBar()->showMessage(tr("Listening is not available: %1.").arg(soundUnavailable_));
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Mero3KApp::slotSaveExit);
 }
 
@@ -221,6 +231,7 @@ void Mero3KApp::createActions()
     action(QStringLiteral("fullScreen"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
     action(QStringLiteral("screenShot"))->setShortcut(QKeySequence(Qt::Key_Print));
     action(QStringLiteral("pause"))->setShortcut(QKeySequence(Qt::Key_Space));
+    action(QStringLiteral("listen"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+L")));
 
     viewToolBar = action(QStringLiteral("viewToolBar"));
     viewDisplayBar = action(QStringLiteral("viewDisplayBar"));
@@ -248,6 +259,7 @@ void Mero3KApp::createActions()
     connect(viewDisplayBar, &QAction::toggled, this, &Mero3KApp::slotViewDisplayBar);
     connect(viewSimBar, &QAction::toggled, this, &Mero3KApp::slotViewSimBar);
     connect(viewStatusBar, &QAction::toggled, this, &Mero3KApp::slotViewStatusBar);
+    createListening();
 
     // The view's commands.
     using ViewSlot = void (Mero3KView::*)();
@@ -287,7 +299,7 @@ void Mero3KApp::createMenus()
     QMenu* model = menuBar()->addMenu(tr("&Model"));
     add(model, {"physics", "excitations", "output", "", "meshGrid", "algorithm"});
     QMenu* simulation = menuBar()->addMenu(tr("&Simulation"));
-    add(simulation, {"movieOptions", "screenShot", "exportMatlab", "", "play", "pause", "record"});
+    add(simulation, {"movieOptions", "screenShot", "exportMatlab", "", "play", "pause", "record", "", "listen"});
     QMenu* viewMenu = menuBar()->addMenu(tr("&View"));
     add(viewMenu, {"changeColors", "marker", "statusTime", ""});
     QMenu* zoom = viewMenu->addMenu(tr("&Zoom"));
@@ -322,14 +334,57 @@ void Mero3KApp::createToolBars()
     fileToolbar->addAction(whatsThis);
     displayToolbar = bar(QStringLiteral("display properties"),
                          {"zoomIn", "zoomOut", "", "rotXp", "rotXm", "rotYp", "rotYm", "rotZp", "rotZm"});
-    simulationToolbar = bar(QStringLiteral("simulation state"), {"play", "pause", "", "record"});
+    simulationToolbar = bar(QStringLiteral("simulation state"), {"play", "pause", "", "record", "", "listen"});
+    QAction* volume = simulationToolbar->addWidget(listenVolume);
+    volume->setToolTip(listenVolume->toolTip());
+    // The toolbar's action decides whether its widget is enabled.
+    volume->setEnabled(soundUnavailable_.isEmpty());
 }
 
 void Mero3KApp::createStatusBar()
 {
     statusBar()->showMessage(tr("Ready."), 2000);
+    statusBar()->addPermanentWidget(labelRealTime, 0);
     // The status bar takes the label over, so it is deleted once.
     statusBar()->addPermanentWidget(view_->labelTime, 0);
+}
+
+void Mero3KApp::createListening()
+{
+    RunController* runner = view_->runner.get();
+    QAction* listen = action(QStringLiteral("listen"));
+    listen->setCheckable(true);
+    connect(listen, &QAction::toggled, runner, &RunController::setListening);
+
+    listenVolume = new QSlider(Qt::Horizontal, this);
+    listenVolume->setObjectName(QStringLiteral("listenVolume"));
+    listenVolume->setRange(0, 100);
+    listenVolume->setValue(80);
+    listenVolume->setFixedWidth(90);
+    listenVolume->setToolTip(tr("Volume of the live sound"));
+    listenVolume->setStatusTip(tr("Volume of the sound played while listening"));
+    listenVolume->setFocusPolicy(Qt::NoFocus);
+    connect(listenVolume, &QSlider::valueChanged, runner, [runner](int value) { runner->setListenVolume(value / 100.0); });
+    runner->setListenVolume(listenVolume->value() / 100.0);
+
+    labelRealTime = new QLabel(this);
+    labelRealTime->setObjectName(QStringLiteral("labelRealTime"));
+    connect(runner, &RunController::realTimeNote, labelRealTime.data(), &QLabel::setText);
+    connect(runner, &RunController::listeningStopped, this, [this, listen](const QString& message) {
+        const QSignalBlocker quiet(listen);
+        listen->setChecked(false);
+        statusBar()->showMessage(message);
+        std::fprintf(stderr, "mero3k: %s\n", qPrintable(message));
+    });
+
+    // Without a sound output there is nothing to listen with; the reason is
+    // on the button and in the status bar.
+    soundUnavailable_ = LiveSound::unavailableReason();
+    if (!soundUnavailable_.isEmpty()) {
+        listen->setEnabled(false);
+        listen->setToolTip(tr("Listen (not available: %1)").arg(soundUnavailable_));
+        listen->setStatusTip(tr("Listening is not available: %1.").arg(soundUnavailable_));
+    }
 }
 
 void Mero3KApp::applyCommandLine(const QStringList& arguments)
@@ -344,6 +399,14 @@ void Mero3KApp::applyCommandLine(const QStringList& arguments)
     if (!options.verbose)
         Diagnostics::setSink([](std::string_view) {});
     view_->runner->frameLimit = options.frameLimit;
+    if (options.listen) {
+        view_->runner->listenOutput = options.listenOutput - 1;
+        if (soundUnavailable_.isEmpty())
+            action(QStringLiteral("listen"))->setChecked(true);
+        else
+            std::fprintf(stderr, "mero3k: cannot listen: %s; the simulation runs without sound.\n",
+                         qPrintable(soundUnavailable_));
+    }
     for (const QString& file : options.files) {
         if (!doc_->load(file)) {
             doc_->reset();

@@ -11,7 +11,9 @@ class HelpWindow;
 class Mero3KDoc;
 class Mero3KView;
 class QAction;
+class QLabel;
 class QMenu;
+class QSlider;
 class QToolBar;
 
 /// The main window: the document, the view in its centre, every command as
@@ -41,6 +43,11 @@ public:
     QAction* viewDisplayBar = nullptr;
     QAction* viewSimBar = nullptr;
     QAction* viewStatusBar = nullptr;
+    /// Beside the Listen button: the volume of the live sound, 0 … 100.
+    QSlider* listenVolume = nullptr;
+    /// In the status bar: "behind real time: 0.7×" while listening to a run
+    /// that cannot keep pace; empty otherwise.
+    QPointer<QLabel> labelRealTime;
 
     /// The file dialogs of Open, Save and Save As; tests replace them.
     std::function<QString(QWidget*, const QString& caption, const QString& start, const QString& filter)>
@@ -76,6 +83,8 @@ private:
     void createMenus();
     void createToolBars();
     void createStatusBar();
+    // The Listen command, its volume and what it reports.
+    void createListening();
     void applyCommandLine(const QStringList& arguments);
     void updateCaption();
     // A bar's View toggle: shows or hides `bar`, saying so in the status bar.
@@ -104,4 +113,6 @@ private:
     QList<bool> barsBeforeFullScreen_;
     // Quit has asked already; closing the window does not ask again.
     bool closeConfirmed_ = false;
+    // Why live sound cannot be played here; empty when it can.
+    QString soundUnavailable_;
 };

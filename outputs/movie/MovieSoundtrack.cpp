@@ -36,7 +36,7 @@ std::string MovieSoundtrack::attach(SimulationRun& run, int output, int room, in
             const auto known = std::find(sources_.begin(), sources_.end(), record);
             if (known == sources_.end()) {
                 auto made = std::make_unique<SampleTap>();
-                made->values.assign(static_cast<size_t>(room_), 0.0);
+                made->samples.assign(static_cast<size_t>(room_), 0.0);
                 record->tap = made.get();
                 sources_.push_back(record);
                 taps_.push_back(std::move(made));
@@ -68,12 +68,12 @@ int MovieSoundtrack::take()
     // Every record of the file took the same frames.
     size_t frames = 0;
     for (const auto& tap : taps_)
-        frames = std::max(frames, tap->count);
+        frames = std::max(frames, static_cast<size_t>(tap->count));
     const size_t channels = tapOf_.size();
     for (size_t c = 0; c < channels; ++c) {
         const SampleTap* tap = tapOf_[c] >= 0 ? taps_[static_cast<size_t>(tapOf_[c])].get() : nullptr;
         for (size_t i = 0; i < frames; ++i)
-            frames_[i * channels + c] = tap && i < tap->count ? static_cast<float>(tap->values[i]) : 0.0f;
+            frames_[i * channels + c] = tap && i < static_cast<size_t>(tap->count) ? static_cast<float>(tap->samples[size_t(i)]) : 0.0f;
     }
     for (const auto& tap : taps_)
         tap->count = 0;

@@ -4,6 +4,7 @@
 
 #include "Excitation.h"
 #include "FftwBuffer.h"
+#include "ListenStepper.h"
 #include "MeshGrid.h"
 #include "ModelCodes.h"
 #include "OutputPoint.h"

@@ -15,6 +15,8 @@ private slots:
     void options();
     void verbose_data();
     void verbose();
+    void listen_data();
+    void listen();
     void filesAreKeptInOrder();
     void helpText();
 };
@@ -88,6 +90,38 @@ void CommandLineTest::verbose()
     QCOMPARE(parseCommandLine(arguments).verbose, verbose);
 }
 
+void CommandLineTest::listen_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("listen");
+    QTest::addColumn<int>("output");
+    QTest::newRow("nothing") << QStringList{} << false << 1;
+    QTest::newRow("-l") << QStringList{"-l"} << true << 1;
+    QTest::newRow("--listen") << QStringList{"--listen"} << true << 1;
+    QTest::newRow("--LISTEN") << QStringList{"--LISTEN"} << true << 1;
+    QTest::newRow("-l=2") << QStringList{"-l=2"} << true << 2;
+    QTest::newRow("--listen=3") << QStringList{"--listen=3"} << true << 3;
+    QTest::newRow("-L=12") << QStringList{"-L=12"} << true << 12;
+    QTest::newRow("-l=0 counts from 1: ignored") << QStringList{"-l=0"} << false << 1;
+    QTest::newRow("-l=-1") << QStringList{"-l=-1"} << false << 1;
+    QTest::newRow("-l=abc") << QStringList{"-l=abc"} << false << 1;
+    QTest::newRow("-l= without a number") << QStringList{"-l="} << false << 1;
+    QTest::newRow("-listen has one dash too few") << QStringList{"-listen"} << false << 1;
+    QTest::newRow("the last one wins") << QStringList{"-l=4", "--listen"} << true << 1;
+    QTest::newRow("with -s and -f") << QStringList{"-s", "--listen=2", "-f=100"} << true << 2;
+}
+
+void CommandLineTest::listen()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, listen);
+    QFETCH(int, output);
+    const CommandLineOptions options = parseCommandLine(arguments);
+    QCOMPARE(options.listen, listen);
+    QCOMPARE(options.listenOutput, output);
+    QVERIFY(options.files.isEmpty());
+}
+
 void CommandLineTest::filesAreKeptInOrder()
 {
     const CommandLineOptions options = parseCommandLine({"a.m3k", "-s", "b.mbr", "C.M3K"});
@@ -117,6 +151,8 @@ void CommandLineTest::helpText()
         "-min  --show_minimized : show window minimized",
         "-full --fullscreen     : show model in fullscreen mode",
         "-f=X  --frames=X       : simulate X frames and stop program afterwards",
+        "-l    --listen         : play the first output through the sound card while simulating",
+        "-l=N  --listen=N       : play output N through the sound card while simulating",
         "      --verbose        : print the engine's diagnostics on standard error",
         "",
     };

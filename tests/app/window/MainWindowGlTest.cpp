@@ -37,7 +37,12 @@ class MainWindowGlTest : public QObject {
     Q_OBJECT
 
 public:
-    static void initMain() { Mero3KView::setDefaultSurfaceFormat(); }
+    static void initMain()
+    {
+        Mero3KView::setDefaultSurfaceFormat();
+        // No sound output, whatever the machine has: a server nobody runs.
+        qputenv("PULSE_SERVER", "unix:/nonexistent/mero3k-test-no-server");
+    }
 
 private slots:
     void init();
@@ -53,6 +58,7 @@ private slots:
     void keysWorkWhileFullScreenHidesTheBars();
     void aModelOfTheOlderFormatIsSavedUnderANewName();
     void theStatusBarHoldsTheTimeLabel();
+    void withoutASoundOutputListenSaysWhy();
     void newDocument();
     void openFlows_data();
     void openFlows();
@@ -216,7 +222,7 @@ void MainWindowGlTest::everyCommandIsInAMenu()
         }
     }
     QCOMPARE(menus, (QStringList{"&File", "&Model", "&Simulation", "&View", "&Help"}));
-    QCOMPARE(commands.size(), 46);
+    QCOMPARE(commands.size(), 47);
 
     // Commands reach the view: a rotation turns it, Play starts a run.
     window_->action(QStringLiteral("rotYp"))->trigger();
@@ -248,8 +254,11 @@ void MainWindowGlTest::toolbars()
     QCOMPARE(contents(window_->displayToolbar),
              (QStringList{"Increases the view", "Decreases the view", "|", "rotate X-axis", "rotate X-axis",
                           "rotate Y-axis", "rotate Y-axis", "rotate Z-axis", "rotate Z-axis"}));
-    QCOMPARE(contents(window_->simulationToolbar),
-             (QStringList{"Starts the Simulation", "Halt the Simulation", "|", "Record a Movie"}));
+    const QStringList simulation = contents(window_->simulationToolbar);
+    QCOMPARE(simulation.mid(0, 5), (QStringList{"Starts the Simulation", "Halt the Simulation", "|", "Record a Movie", "|"}));
+    // Listen says why when it cannot play; its volume is beside it.
+    QVERIFY2(simulation.value(5).startsWith(QStringLiteral("Listen")), qPrintable(simulation.value(5)));
+    QCOMPARE(simulation.mid(6), QStringList{"Volume of the live sound"});
 }
 
 void MainWindowGlTest::barTogglesSayWhatTheyDo_data()
@@ -360,6 +369,26 @@ void MainWindowGlTest::theStatusBarHoldsTheTimeLabel()
     QCOMPARE(label->parentWidget(), static_cast<QWidget*>(window_->statusBar()));
     // No run yet, no time.
     QCOMPARE(label->text(), QStringLiteral(" --- "));
+}
+
+void MainWindowGlTest::withoutASoundOutputListenSaysWhy()
+{
+    const QString why = QStringLiteral("no sound output was found (no audio server is running)");
+    QAction* listen = window_->action(QStringLiteral("listen"));
+    QVERIFY(listen->isCheckable());
+    QVERIFY(!listen->isEnabled());
+    QCOMPARE(listen->toolTip(), QStringLiteral("Listen (not available: %1)").arg(why));
+    QCOMPARE(listen->statusTip(), QStringLiteral("Listening is not available: %1.").arg(why));
+    QVERIFY(!window_->listenVolume->isEnabled());
+    // A fresh window says so in its status bar.
+    Mero3KApp fresh;
+    QCOMPARE(fresh.statusBar()->currentMessage(), QStringLiteral("Listening is not available: %1.").arg(why));
+    // A run goes on without it.
+    window_->document()->model->maxHarmonics = 50;
+    window_->document()->settings.net.resolution = 8;
+    window_->action(QStringLiteral("play"))->trigger();
+    QCOMPARE(window_->view()->runner->runState, int(RunController::Running));
+    QVERIFY(!window_->view()->runner->hearing());
 }
 
 void MainWindowGlTest::newDocument()

@@ -2,6 +2,7 @@
 // limit, compared with the headless renderer on the same document.
 
 #include "PageListFile.h"
+#include "SoundServer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -42,6 +43,24 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Runs `mero3k-render --frames N` on `document`; true when it wrote its files.
+bool render(const QTemporaryDir& dir, const QString& document, int frames)
+{
+    QProcess render;
+    render.setWorkingDirectory(dir.path());
+    render.start(QStringLiteral(MERO3K_RENDER), {"--frames", QString::number(frames), document});
+    return render.waitForFinished(120000) && render.exitStatus() == QProcess::NormalExit && render.exitCode() == 0;
+}
+
+// The streams playing on the sound server of the environment.
+int playingStreams()
+{
+    QProcess list;
+    list.start(QStringLiteral("pactl"), {"list", "short", "sink-inputs"});
+    list.waitForFinished(30000);
+    return int(list.readAllStandardOutput().count('\n'));
+}
+
 } // namespace
 
 class ProgramGlTest : public QObject {
@@ -56,6 +75,9 @@ private slots:
     void aStopSignalFinishesTheSoundFiles_data();
     void aStopSignalFinishesTheSoundFiles();
     void shiftF1OpensTheHandbookFromAScratchDirectory();
+    void withoutASoundServerTheRunGoesOnSilently();
+    void listeningToTheFrameLimitGivesTheRenderersSound();
+    void ctrlShiftLListensAndStopsListening();
 };
 
 void ProgramGlTest::withoutADisplay_data()
@@ -231,6 +253,102 @@ void ProgramGlTest::shiftF1OpensTheHandbookFromAScratchDirectory()
     PageListFile(dir.filePath(QStringLiteral(".history"))).read(history);
     QCOMPARE(history.size(), 1);
     QVERIFY2(history[0].endsWith(QStringLiteral("/share/mero3k/docs/en/index.html")), qPrintable(history[0]));
+}
+
+void ProgramGlTest::withoutASoundServerTheRunGoesOnSilently()
+{
+    QTemporaryDir dir;
+    const QString gui = writeSmallDocument(dir, QStringLiteral("gui.m3k"), QStringLiteral("gui"));
+    const QString headless = writeSmallDocument(dir, QStringLiteral("headless.m3k"), QStringLiteral("headless"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // A server nobody runs: the sound system finds no output at once.
+    environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + dir.filePath(QStringLiteral("none")));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(dir.path());
+    program.start(QStringLiteral(MERO3K_PROGRAM), {"-s", "--listen", "-f=100", gui});
+    QVERIFY(program.waitForFinished(120000));
+    QCOMPARE(program.exitCode(), 0);
+    const QByteArray err = program.readAllStandardError();
+    // Said once, in the program's words.
+    QCOMPARE(err.count("cannot listen"), 1);
+    QVERIFY2(err.contains("mero3k: cannot listen: no sound output was found (no audio server is running); "
+                          "the simulation runs without sound.\n"),
+             err.constData());
+    QVERIFY2(!err.contains("PulseAudioService"), err.constData());
+    QVERIFY(render(dir, headless, 100));
+    const QByteArray a = fileBytes(dir.filePath(QStringLiteral("gui.wav")));
+    QVERIFY2(a.size() > 44, "the program's sound file is missing or empty");
+    QVERIFY(a == fileBytes(dir.filePath(QStringLiteral("headless.wav"))));
+}
+
+void ProgramGlTest::listeningToTheFrameLimitGivesTheRenderersSound()
+{
+    SoundServer server;
+    if (!server.isRunning())
+        QSKIP(qPrintable(server.whyNot()));
+    QTemporaryDir dir;
+    const QString gui = writeSmallDocument(dir, QStringLiteral("gui.m3k"), QStringLiteral("gui"));
+    const QString headless = writeSmallDocument(dir, QStringLiteral("headless.m3k"), QStringLiteral("headless"));
+    // A second of sound, at the pace of the sound card: not 1103 s of ticks.
+    QProcess program;
+    program.setWorkingDirectory(dir.path());
+    program.start(QStringLiteral(MERO3K_PROGRAM), {"-s", "-l=1", "-f=22050", gui});
+    QVERIFY(program.waitForFinished(120000));
+    QCOMPARE(program.exitCode(), 0);
+    const QByteArray err = program.readAllStandardError();
+    QVERIFY2(!err.contains("listen"), err.constData());
+    QVERIFY(render(dir, headless, 22050));
+    const QByteArray a = fileBytes(dir.filePath(QStringLiteral("gui.wav")));
+    QCOMPARE(a.size(), 44 + 22050 * 2 * 2);
+    QVERIFY(a == fileBytes(dir.filePath(QStringLiteral("headless.wav"))));
+}
+
+void ProgramGlTest::ctrlShiftLListensAndStopsListening()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("xdotool, which presses the keys, is not installed");
+    SoundServer server;
+    if (!server.isRunning())
+        QSKIP(qPrintable(server.whyNot()));
+    const auto xdotool = [](const QStringList& arguments) {
+        QProcess tool;
+        tool.start(QStringLiteral("xdotool"), arguments);
+        tool.waitForFinished(30000);
+        return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed().section(u'\n', 0, 0);
+    };
+    QTemporaryDir dir;
+    const QString document = writeSmallDocument(dir, QStringLiteral("run.m3k"), QStringLiteral("run"));
+    QProcess program;
+    program.setWorkingDirectory(dir.path());
+    program.start(QStringLiteral(MERO3K_PROGRAM), {"-s", document});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("run.wav"))), 60000);
+    QCOMPARE(playingStreams(), 0);
+    // The window exists a moment before it takes keys: the key is pressed
+    // again until a stream plays (it toggles, so only after a wait).
+    const auto press = [&] {
+        const QString window = xdotool({"search", "--name", "^Mero3K 0\\.1"});
+        if (window.isEmpty())
+            return false;
+        xdotool({"windowfocus", "--sync", window});
+        xdotool({"key", "ctrl+shift+l"});
+        return true;
+    };
+    bool listening = false;
+    for (int attempt = 0; attempt < 20 && !listening; ++attempt) {
+        if (!press())
+            QTest::qWait(500);
+        else
+            listening = QTest::qWaitFor([] { return playingStreams() == 1; }, 3000);
+    }
+    QVERIFY(listening);
+    QVERIFY(press());
+    QTRY_COMPARE_WITH_TIMEOUT(playingStreams(), 0, 10000);
+
+    QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitCode(), 128 + SIGTERM);
 }
 
 QTEST_MAIN(ProgramGlTest)

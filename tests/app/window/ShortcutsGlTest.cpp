@@ -144,6 +144,13 @@ void ShortcutsGlTest::theMainWindow()
     QVERIFY2(menusWithoutLetter(&window).isEmpty(), qPrintable(menusWithoutLetter(&window).join(u'\n')));
     // The handbook keeps its key; What's This is still on the toolbar.
     QCOMPARE(window.action(QStringLiteral("handbook"))->shortcut(), QKeySequence(QStringLiteral("Shift+F1")));
+    // Listen has a key of its own, also where it is disabled for want of a
+    // sound output: enabled, it clashes with nothing.
+    QAction* listen = window.action(QStringLiteral("listen"));
+    QCOMPARE(listen->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+L")));
+    listen->setEnabled(true);
+    const QStringList withListen = clashes(&window);
+    QVERIFY2(withListen.isEmpty(), qPrintable(withListen.join(u'\n')));
     window.document()->setModified(false);
 }
 

@@ -183,7 +183,8 @@ void LiveSoundDevice::feed()
         return;
     }
     const int bytesPerFrame = 4;
-    const int room = int(free / bytesPerFrame);
+    // Never more than the buffers hold, whatever the sink says.
+    const int room = std::min(int(free / bytesPerFrame), bufferFrames_);
     const int queued = std::max(0, bufferFrames_ - room);
     ListenRing& ring = stepper_.ring();
     const FeedPlan plan = feed_.plan(ring.available(), room, queued);

@@ -213,8 +213,7 @@ int main(int argc, char** argv)
 
     // Alignment: the first stretch against the reference's first sound, the
     // best lag within 0.5 s either way; every later one where the frames of
-    // the one before end, give or take the few frames a fade's edges leave
-    // at zero.
+    // the one before end, within 2 ms.
     const long long edge = static_cast<long long>(std::lround(0.015 * rate));
     long long referenceFirst = 0;
     while (referenceFirst < reference.frames() && silent(reference, referenceFirst))
@@ -235,7 +234,9 @@ int main(int argc, char** argv)
         }
         const Stretch& before = stretches[k - 1];
         const long long expected = before.last + 1 + before.lag - s.first;
-        const long long slack = 2 * gapFrames;
+        // A fade's edge leaves a frame or two at zero; a server that ran dry
+        // drops some 10 ms of what comes next, which is caught here.
+        const long long slack = 2 * ms;
         s.lag = bestLag(capture, reference, s.first, probe, expected, slack, &best);
         if (std::llabs(s.lag - expected) >= slack)
             ++skipped;

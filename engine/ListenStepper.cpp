@@ -19,7 +19,14 @@ ListenStepper::Setup ListenStepper::Setup::forRate(double sampleRate)
     return setup;
 }
 
-ListenStepper::ListenStepper() : thread_([this] { loop(); }) {}
+ListenStepper::ListenStepper(std::function<void()> onThread)
+    : thread_([this, onThread = std::move(onThread)] {
+          if (onThread)
+              onThread();
+          loop();
+      })
+{
+}
 
 ListenStepper::~ListenStepper()
 {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -36,7 +37,9 @@ public:
         static Setup forRate(double sampleRate);
     };
 
-    ListenStepper();
+    /// `onThread` runs first on the stepper's own thread (to give it a
+    /// priority of its own, say).
+    explicit ListenStepper(std::function<void()> onThread = {});
     ListenStepper(const ListenStepper&) = delete;
     ListenStepper& operator=(const ListenStepper&) = delete;
     ~ListenStepper();

@@ -18,6 +18,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -36,6 +37,15 @@ void raiseFeedingPriority()
     sched_param parameter{};
     parameter.sched_priority = sched_get_priority_min(SCHED_FIFO);
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter);
+}
+
+// The stepping thread competes with drawing and with everything else on
+// the machine; a sound that breaks is worse than a picture that lags, so
+// where the system allows it the steps come before ordinary work (a nicer
+// value only for this thread: on Linux each thread has its own).
+void raiseSteppingPriority()
+{
+    setpriority(PRIO_PROCESS, 0, -5);
 }
 
 QString sinkErrorText(QAudio::Error error)
@@ -188,10 +198,6 @@ void LiveSoundDevice::feed()
     const int queued = std::max(0, bufferFrames_ - room);
     ListenRing& ring = stepper_.ring();
     const FeedPlan plan = feed_.plan(ring.available(), room, queued);
-    if (plan.silence > 0) {
-        std::fill(pcm_.begin(), pcm_.begin() + 2 * plan.silence, qint16(0));
-        io_->write(reinterpret_cast<const char*>(pcm_.data()), qint64(plan.silence) * bytesPerFrame);
-    }
     if (plan.frames > 0) {
         const int got = ring.read(frames_.data(), plan.frames);
         stepper_.roomMade();
@@ -213,6 +219,10 @@ void LiveSoundDevice::feed()
             started_ = true;
             emit soundStarted();
         }
+    }
+    if (plan.silence > 0) {
+        std::fill(pcm_.begin(), pcm_.begin() + 2 * plan.silence, qint16(0));
+        io_->write(reinterpret_cast<const char*>(pcm_.data()), qint64(plan.silence) * bytesPerFrame);
     }
     gaps_.store(feed_.gaps(), std::memory_order_relaxed);
     // Qt does not always say when the device ran dry; the feed sees it.
@@ -267,7 +277,7 @@ QString LiveSound::unavailableReason()
     return reason;
 }
 
-LiveSound::LiveSound(QObject* parent) : QObject(parent)
+LiveSound::LiveSound(QObject* parent) : QObject(parent), stepper_(raiseSteppingPriority)
 {
     thread_.setObjectName(QStringLiteral("live sound"));
     device_ = new LiveSoundDevice(stepper_);

@@ -40,12 +40,14 @@ void raiseFeedingPriority()
 }
 
 // The stepping thread competes with drawing and with everything else on
-// the machine; a sound that breaks is worse than a picture that lags, so
-// where the system allows it the steps come before ordinary work (a nicer
-// value only for this thread: on Linux each thread has its own).
-void raiseSteppingPriority()
+// the machine. While the run keeps pace, it needs only its share, but in
+// time: where the system allows it, it comes before ordinary work (a nice
+// value of this thread alone: on Linux each thread has its own). A run
+// behind real time would take the drawing's share without catching up, so
+// then it is ordinary again.
+void setSteppingPriority(bool keepingPace)
 {
-    setpriority(PRIO_PROCESS, 0, -5);
+    setpriority(PRIO_PROCESS, 0, keepingPace ? -5 : 0);
 }
 
 QString sinkErrorText(QAudio::Error error)
@@ -277,7 +279,7 @@ QString LiveSound::unavailableReason()
     return reason;
 }
 
-LiveSound::LiveSound(QObject* parent) : QObject(parent), stepper_(raiseSteppingPriority)
+LiveSound::LiveSound(QObject* parent) : QObject(parent), stepper_([] { setSteppingPriority(true); })
 {
     thread_.setObjectName(QStringLiteral("live sound"));
     device_ = new LiveSoundDevice(stepper_);
@@ -289,7 +291,13 @@ LiveSound::LiveSound(QObject* parent) : QObject(parent), stepper_(raiseSteppingP
         stop();
         emit deviceLost(reason);
     });
-    connect(device_, &LiveSoundDevice::paceMeasured, this, &LiveSound::paceMeasured);
+    connect(device_, &LiveSoundDevice::paceMeasured, this, [this](double factor, bool behind) {
+        if (behind != behind_) {
+            behind_ = behind;
+            stepper_.runOnThread([behind] { setSteppingPriority(!behind); });
+        }
+        emit paceMeasured(factor, behind);
+    });
     connect(device_, &LiveSoundDevice::soundStarted, this, &LiveSound::soundStarted);
     thread_.start();
 }

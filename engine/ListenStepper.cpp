@@ -19,7 +19,14 @@ ListenStepper::Setup ListenStepper::Setup::forRate(double sampleRate)
     return setup;
 }
 
-ListenStepper::ListenStepper() : thread_([this] { loop(); }) {}
+ListenStepper::ListenStepper(std::function<void()> onThread)
+    : thread_([this, onThread = std::move(onThread)] {
+          if (onThread)
+              onThread();
+          loop();
+      })
+{
+}
 
 ListenStepper::~ListenStepper()
 {
@@ -117,6 +124,26 @@ void ListenStepper::requestField()
     wake_.notify_all();
 }
 
+void ListenStepper::runOnThread(std::function<void()> work)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pendingWork_ = std::move(work);
+    }
+    wake_.notify_all();
+}
+
+void ListenStepper::runPendingWork(std::unique_lock<std::mutex>& lock)
+{
+    if (!pendingWork_)
+        return;
+    std::function<void()> work = std::move(pendingWork_);
+    pendingWork_ = nullptr;
+    lock.unlock();
+    work();
+    lock.lock();
+}
+
 void ListenStepper::roomMade()
 {
     {
@@ -145,10 +172,11 @@ void ListenStepper::loop()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!quit_) {
+        runPendingWork(lock);
         const bool field = wantsField();
         const bool step = canStep();
         if (!field && !step) {
-            wake_.wait(lock, [this] { return quit_ || canStep() || wantsField(); });
+            wake_.wait(lock, [this] { return quit_ || canStep() || wantsField() || pendingWork_; });
             continue;
         }
         busy_ = true;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -36,7 +37,9 @@ public:
         static Setup forRate(double sampleRate);
     };
 
-    ListenStepper();
+    /// `onThread` runs first on the stepper's own thread (to give it a
+    /// priority of its own, say).
+    explicit ListenStepper(std::function<void()> onThread = {});
     ListenStepper(const ListenStepper&) = delete;
     ListenStepper& operator=(const ListenStepper&) = delete;
     ~ListenStepper();
@@ -68,6 +71,9 @@ public:
     ListenRing& ring() { return ring_; }
     /// The reader took frames out of the ring: the stepper may go on.
     void roomMade();
+    /// Runs `work` on the stepper's own thread between two chunks, soon
+    /// (a later call before it ran replaces it).
+    void runOnThread(std::function<void()> work);
     /// The gain of the last frame put into the ring.
     double gain() const { return gain_.load(std::memory_order_relaxed); }
     /// Frames stepped since attach.
@@ -79,6 +85,8 @@ private:
     bool canStep() const;
     // True when a field is asked for and the run may be touched; under the lock.
     bool wantsField() const;
+    // Runs the work handed to runOnThread, if any; takes the lock.
+    void runPendingWork(std::unique_lock<std::mutex>& lock);
     // Puts the field on the grid unless the grid is being drawn (then it
     // waits at most `patience` for it); false when it did not.
     bool putField(std::chrono::milliseconds patience);
@@ -93,6 +101,7 @@ private:
     bool going_ = false;
     bool busy_ = false;
     SimulationRun* run_ = nullptr;
+    std::function<void()> pendingWork_;
     Setup setup_;
     ListenLevel level_;
     ListenRing ring_;

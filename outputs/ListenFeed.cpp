@@ -61,6 +61,9 @@ FeedPlan ListenFeed::plan(int available, int room, int queued)
     if (queued + plan.frames < settings_.lowFrames && held <= fade) {
         plan.frames += std::min(held, room - plan.frames);
         plan.fadeOut = std::min(fade, plan.frames - plan.fadeIn);
+        // Silence follows at once: the device may take its next block
+        // before the next feeding.
+        plan.silence = std::clamp(settings_.lowFrames - queued - plan.frames, 0, room - plan.frames);
         silent_ = true;
         ++gaps_;
     }

@@ -2,10 +2,10 @@
 
 /// What to hand the sound device at one feeding.
 struct FeedPlan {
-    int silence = 0; // frames of silence to write first
     int frames = 0;  // frames to take from the ring and write
     int fadeIn = 0;  // the first fadeIn of them rise from silence
     int fadeOut = 0; // the last fadeOut of them fall to silence
+    int silence = 0; // frames of silence to write after them
 };
 
 /// Frame counts of a feed (at the stream's sample rate).
@@ -26,10 +26,10 @@ struct ListenFeedSettings {
 /// click. While sound plays, one fade's worth of frames is held back; when
 /// the device is about to run dry and the run has delivered nothing more,
 /// those frames are played fading out. The sound fades in again once
-/// startFrames have gathered. Meanwhile the device is given silence, so
-/// that it never runs dry once sound has played: a sound server whose
-/// stream ran dry drops the first frames written after it, which would
-/// take the fade in with them. A device found empty while sound played (the
+/// startFrames have gathered. From the fade out on, the device is given
+/// silence, so that it never runs dry once sound has played: a sound server
+/// whose stream ran dry drops the first frames written after it, which
+/// would take the fade in with them. A device found empty while sound played (the
 /// feeding came too late) is a break too: the sound fades in after it.
 /// Frames are never dropped: the run's sound is played whole, with silences
 /// where it came late.

@@ -18,6 +18,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -36,6 +37,17 @@ void raiseFeedingPriority()
     sched_param parameter{};
     parameter.sched_priority = sched_get_priority_min(SCHED_FIFO);
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter);
+}
+
+// The stepping thread competes with drawing and with everything else on
+// the machine. While the run keeps pace, it needs only its share, but in
+// time: where the system allows it, it comes before ordinary work (a nice
+// value of this thread alone: on Linux each thread has its own). A run
+// behind real time would take the drawing's share without catching up, so
+// then it is ordinary again.
+void setSteppingPriority(bool keepingPace)
+{
+    setpriority(PRIO_PROCESS, 0, keepingPace ? -5 : 0);
 }
 
 QString sinkErrorText(QAudio::Error error)
@@ -188,10 +200,6 @@ void LiveSoundDevice::feed()
     const int queued = std::max(0, bufferFrames_ - room);
     ListenRing& ring = stepper_.ring();
     const FeedPlan plan = feed_.plan(ring.available(), room, queued);
-    if (plan.silence > 0) {
-        std::fill(pcm_.begin(), pcm_.begin() + 2 * plan.silence, qint16(0));
-        io_->write(reinterpret_cast<const char*>(pcm_.data()), qint64(plan.silence) * bytesPerFrame);
-    }
     if (plan.frames > 0) {
         const int got = ring.read(frames_.data(), plan.frames);
         stepper_.roomMade();
@@ -213,6 +221,10 @@ void LiveSoundDevice::feed()
             started_ = true;
             emit soundStarted();
         }
+    }
+    if (plan.silence > 0) {
+        std::fill(pcm_.begin(), pcm_.begin() + 2 * plan.silence, qint16(0));
+        io_->write(reinterpret_cast<const char*>(pcm_.data()), qint64(plan.silence) * bytesPerFrame);
     }
     gaps_.store(feed_.gaps(), std::memory_order_relaxed);
     // Qt does not always say when the device ran dry; the feed sees it.
@@ -267,7 +279,7 @@ QString LiveSound::unavailableReason()
     return reason;
 }
 
-LiveSound::LiveSound(QObject* parent) : QObject(parent)
+LiveSound::LiveSound(QObject* parent) : QObject(parent), stepper_([] { setSteppingPriority(true); })
 {
     thread_.setObjectName(QStringLiteral("live sound"));
     device_ = new LiveSoundDevice(stepper_);
@@ -279,7 +291,13 @@ LiveSound::LiveSound(QObject* parent) : QObject(parent)
         stop();
         emit deviceLost(reason);
     });
-    connect(device_, &LiveSoundDevice::paceMeasured, this, &LiveSound::paceMeasured);
+    connect(device_, &LiveSoundDevice::paceMeasured, this, [this](double factor, bool behind) {
+        if (behind != behind_) {
+            behind_ = behind;
+            stepper_.runOnThread([behind] { setSteppingPriority(!behind); });
+        }
+        emit paceMeasured(factor, behind);
+    });
     connect(device_, &LiveSoundDevice::soundStarted, this, &LiveSound::soundStarted);
     thread_.start();
 }

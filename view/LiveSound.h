@@ -74,5 +74,6 @@ private:
     LiveSoundDevice* device_ = nullptr; // lives in thread_
     bool playing_ = false;
     bool going_ = false;
+    bool behind_ = false; // the last pace measured was behind real time
     QString error_;
 };

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -289,6 +290,27 @@ TEST_F(ListenStepperRun, LetsGoOfTheRunsOutputs)
     stepper_->resume();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(running_->sampleCounter, 0);
+}
+
+TEST(ListenStepper, RunsWorkOnItsOwnThreadAtStartAndWhenHanded)
+{
+    std::promise<std::thread::id> atStart;
+    ListenStepper stepper([&atStart] { atStart.set_value(std::this_thread::get_id()); });
+    std::future<std::thread::id> started = atStart.get_future();
+    ASSERT_EQ(started.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const std::thread::id own = started.get();
+    EXPECT_NE(own, std::this_thread::get_id());
+    // Handed work runs there too, once, also with no run attached.
+    std::promise<std::thread::id> handed;
+    std::atomic<int> runs{0};
+    stepper.runOnThread([&] {
+        ++runs;
+        handed.set_value(std::this_thread::get_id());
+    });
+    std::future<std::thread::id> ran = handed.get_future();
+    ASSERT_EQ(ran.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(ran.get(), own);
+    EXPECT_EQ(runs.load(), 1);
 }
 
 TEST_F(ListenStepperRun, ALimitAlreadyReachedStepsNothing)

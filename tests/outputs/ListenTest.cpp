@@ -334,14 +334,14 @@ struct Device {
 
     void write(const std::vector<float>& frames, const FeedPlan& plan)
     {
+        queue.insert(queue.end(), frames.begin(), frames.end());
+        if (plan.frames > 0)
+            lastEndedFaded = plan.fadeOut > 0;
         // Silence right after sound that did not fade out is a click too.
         if (plan.silence > 0 && !lastEndedFaded)
             ++clicks;
         queue.insert(queue.end(), static_cast<size_t>(plan.silence), 0.0f);
         silenceWritten += plan.silence;
-        queue.insert(queue.end(), frames.begin(), frames.end());
-        if (plan.frames > 0)
-            lastEndedFaded = plan.fadeOut > 0;
     }
     long long silenceWritten = 0;
     void play()

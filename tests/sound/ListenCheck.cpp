@@ -212,12 +212,13 @@ int main(int argc, char** argv)
     ok = ok && clicks == 0;
 
     // Alignment: the first stretch against the reference's first sound, the
-    // best lag within 0.5 s either way; every later one where the frames of
+    // best lag within 0.1 s after it; every later one where the frames of
     // the one before end, within 2 ms.
     const long long edge = static_cast<long long>(std::lround(0.015 * rate));
     long long referenceFirst = 0;
     while (referenceFirst < reference.frames() && silent(reference, referenceFirst))
         ++referenceFirst;
+    const long long reach = static_cast<long long>(std::lround(0.05 * rate));
     long long skipped = 0;
     for (size_t k = 0; k < stretches.size(); ++k) {
         Stretch& s = stretches[k];
@@ -225,8 +226,11 @@ int main(int argc, char** argv)
         const long long probe = std::min<long long>(length, static_cast<long long>(rate));
         double best = 0.0;
         if (k == 0) {
-            s.lag = bestLag(capture, reference, s.first, probe, referenceFirst - s.first,
-                            static_cast<long long>(rate / 2), &best);
+            // The run is heard from its start: its first sound is within
+            // the first 0.1 s of the reference's (a quiet onset plays as
+            // zeros). A short first stretch is too short to look further.
+            s.lag = bestLag(capture, reference, s.first, probe, referenceFirst - s.first + reach,
+                            reach, &best);
             std::printf("listen-check: the first frame played is reference frame %lld (correlation %.4f on the "
                         "first %.2f s)\n",
                         s.first + s.lag, best, double(probe) / rate);

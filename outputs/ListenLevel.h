@@ -28,8 +28,6 @@ public:
 
     /// The gain of the last frame; 0 before any sound set it.
     double gain() const { return gain_; }
-    /// The highest gain it may recover to; 0 before any sound set it.
-    double maxGain() const { return maxGain_; }
 
 private:
     void startFrom(double peak);

@@ -215,20 +215,23 @@ void Mero3KView::zoomTo(double magnification)
 void Mero3KView::slotBigger() { zoomTo(document->settings.view.magnification * zoomStep); }
 void Mero3KView::slotSmaller() { zoomTo(document->settings.view.magnification / zoomStep); }
 
+const SimulationModel* Mero3KView::shownModel() const
+{
+    return runner->runningModel ? runner->runningModel.get() : model;
+}
+
 void Mero3KView::slotFitWidth()
 {
     const bool aspect = document->settings.net.aspectratio != 0;
-    const double sx = runner->runningModel ? runner->runningModel->sizeX : model ? model->sizeX : 1.0;
-    const double sy = runner->runningModel ? runner->runningModel->sizeY : model ? model->sizeY : 1.0;
-    zoomTo(fitWidthMagnification(width(), height(), aspect, sx, sy));
+    const SimulationModel* shown = shownModel();
+    zoomTo(fitWidthMagnification(width(), height(), aspect, shown ? shown->sizeX : 1.0, shown ? shown->sizeY : 1.0));
 }
 
 void Mero3KView::slotFitHeight()
 {
     const bool aspect = document->settings.net.aspectratio != 0;
-    const double sx = runner->runningModel ? runner->runningModel->sizeX : model ? model->sizeX : 1.0;
-    const double sy = runner->runningModel ? runner->runningModel->sizeY : model ? model->sizeY : 1.0;
-    zoomTo(fitHeightMagnification(aspect, sx, sy));
+    const SimulationModel* shown = shownModel();
+    zoomTo(fitHeightMagnification(aspect, shown ? shown->sizeX : 1.0, shown ? shown->sizeY : 1.0));
 }
 
 void Mero3KView::slotMag03() { zoomTo(1.0 / 3.0); }
@@ -322,7 +325,7 @@ void Mero3KView::mouseDoubleClickEvent(QMouseEvent* event)
 void Mero3KView::fitView()
 {
     auto& view = document->settings.view;
-    const SimulationModel* shown = runner->runningModel ? runner->runningModel.get() : model;
+    const SimulationModel* shown = shownModel();
     const MeshGrid* grid = runner->runningModel ? runner->runningModel->meshGrid.get() : nullptr;
     const int form = shown ? shown->shape : RoomShape::kRectangle;
     view.pan = {};

@@ -58,9 +58,6 @@ public:
     Scene scene;
     QImage pixmap;                    // the last picture renderImage() made
 
-    /// Builds the run (copy, mesh grid, preparation, sources, outputs): 0, or
-    /// -1 after the reason and "Meshgrid could not be generated !" were shown.
-    int prepareRun();
     /// Around modal dialogs and printing: blank and hold, then go on.
     void suspendView();
     void resumeView();
@@ -174,6 +171,8 @@ private:
     void runPrepared(bool failed, const QString& reason);
     void showRunFailure(const QString& reason);
     void zoomTo(double magnification);
+    // The model the view shows: the running one, else the document's.
+    const SimulationModel* shownModel() const;
     void rotate(double* angle, double degrees);
     // Ends a recording whose image could not be written.
     void slotMovieImageFailed(const QString& fileName);

@@ -38,16 +38,6 @@ bool accepted(QDialog& dialog)
     return dialog.exec() == QDialog::Accepted;
 }
 
-// Stopped, the markers follow the edited excitations or outputs at once; a
-// run keeps its records until the next start.
-template <typename Records>
-void takeRecords(int count, const Records& edited, int& runningCount, Records& running)
-{
-    runningCount = std::clamp(count, 0, int(std::min(edited.size(), running.size())));
-    for (int i = 0; i < runningCount; ++i)
-        running[size_t(i)].copyFrom(edited[size_t(i)]);
-}
-
 } // namespace
 
 ModelCommands::ModelCommands(Mero3KDoc* document, RunController* runner, QWidget* dialogParent, QObject* parent)
@@ -146,38 +136,37 @@ void ModelCommands::algorithm()
     });
 }
 
-void ModelCommands::excitations()
+template <typename Dialog, typename Records>
+void ModelCommands::editRecords(int SimulationModel::*count, Records SimulationModel::*records)
 {
-    runCommand([this] {
-        ExcitationDialog dialog(dialogParent_);
+    runCommand([this, count, records] {
+        Dialog dialog(dialogParent_);
         dialog.load(*document_->model);
         if (!accepted(dialog))
             return;
         dialog.store(*document_->model);
+        // Stopped, the markers follow at once; a run keeps its records until
+        // the next start.
         if (runner_->runState == RunController::Stopped && runner_->runningModel) {
+            const SimulationModel& edited = *document_->model;
             SimulationModel& running = *runner_->runningModel;
-            takeRecords(document_->model->excitationCount, document_->model->excitations, running.excitationCount,
-                        running.excitations);
+            running.*count = std::clamp(edited.*count, 0,
+                                        int(std::min((edited.*records).size(), (running.*records).size())));
+            for (int i = 0; i < running.*count; ++i)
+                (running.*records)[size_t(i)].copyFrom((edited.*records)[size_t(i)]);
         }
         emit changed();
     });
 }
 
+void ModelCommands::excitations()
+{
+    editRecords<ExcitationDialog>(&SimulationModel::excitationCount, &SimulationModel::excitations);
+}
+
 void ModelCommands::outputs()
 {
-    runCommand([this] {
-        OutputDialog dialog(dialogParent_);
-        dialog.load(*document_->model);
-        if (!accepted(dialog))
-            return;
-        dialog.store(*document_->model);
-        if (runner_->runState == RunController::Stopped && runner_->runningModel) {
-            SimulationModel& running = *runner_->runningModel;
-            takeRecords(document_->model->outputCount, document_->model->outputs, running.outputCount,
-                        running.outputs);
-        }
-        emit changed();
-    });
+    editRecords<OutputDialog>(&SimulationModel::outputCount, &SimulationModel::outputs);
 }
 
 void ModelCommands::meshGrid()

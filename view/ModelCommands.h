@@ -6,6 +6,7 @@
 class Mero3KDoc;
 class QWidget;
 class RunController;
+class SimulationModel;
 
 /// What an accepted dialog means for the document and a live run. Each
 /// command holds the run, opens a fresh dialog loaded from the document and
@@ -53,6 +54,9 @@ private:
     template <typename Body>
     void runCommand(Body body);
     void stopByQuestion();
+    // The excitation or output command: the records `records`, `count` of them in use.
+    template <typename Dialog, typename Records>
+    void editRecords(int SimulationModel::*count, Records SimulationModel::*records);
     // The mesh-grid command's new resolution, once the run is stopped.
     void changeResolution(int resolution);
 

@@ -114,12 +114,8 @@ bool RunController::play()
         imageCounter = 0;
     endRecording();
     runState = Running;
-    if (!prepareRun()) {
-        runState = Stopped;
-        updateStatusTime();
-        emit stateChanged();
-        return false;
-    }
+    if (!prepareRun())
+        return startFailed();
     if (startTimer50() != 0)
         return false;
     frameInTick = 0;
@@ -127,6 +123,14 @@ bool RunController::play()
     imageCounter = 0;
     emit stateChanged();
     return true;
+}
+
+bool RunController::startFailed()
+{
+    runState = Stopped;
+    updateStatusTime();
+    emit stateChanged();
+    return false;
 }
 
 void RunController::restartAfterQuestion(int before)
@@ -150,12 +154,8 @@ void RunController::restartAfterQuestion(int before)
 
 bool RunController::startRecording()
 {
-    if (!prepareRun()) {
-        runState = Stopped;
-        updateStatusTime();
-        emit stateChanged();
-        return false;
-    }
+    if (!prepareRun())
+        return startFailed();
     frameInTick = 0;
     framesPerTick = settingsFramesPerTick();
     if (startTimer50() != 0)
@@ -167,12 +167,8 @@ bool RunController::startRecording()
 
 bool RunController::startMovieRecording(const MovieSettings& settings, QString& error)
 {
-    if (!prepareRun()) {
-        runState = Stopped;
-        updateStatusTime();
-        emit stateChanged();
-        return false;
-    }
+    if (!prepareRun())
+        return startFailed();
     // The movie steps to its frames and takes the outputs' samples for its
     // soundtrack: the run is not heard meanwhile.
     stopHearing();
@@ -181,10 +177,7 @@ bool RunController::startMovieRecording(const MovieSettings& settings, QString& 
     if (!recording->open(*run, settings, why)) {
         error = QString::fromStdString(why);
         // The run's files stay with the run, as after a stop.
-        runState = Stopped;
-        updateStatusTime();
-        emit stateChanged();
-        return false;
+        return startFailed();
     }
     movie = std::move(recording);
     // The first frame shows the field before the first step.

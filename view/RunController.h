@@ -162,6 +162,9 @@ protected:
 
 private:
     RunSettings runSettings() const;
+    // Play or record could not start (no preparation, no movie): Stopped,
+    // and the view is told; false.
+    bool startFailed();
     // The recording ends: the MP4 is written, the images are to be finished.
     void endRecording();
     // The document's model replaced the old one: the old run's files are

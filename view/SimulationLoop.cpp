@@ -37,11 +37,6 @@ void Mero3KView::showRunFailure(const QString& reason)
     showCritical(this, tr("Error !!!"), reason.isEmpty() ? tr("Meshgrid could not be generated !") : reason);
 }
 
-int Mero3KView::prepareRun()
-{
-    return runner->prepareRun() ? 0 : -1;
-}
-
 void Mero3KView::runPrepared(bool failed, const QString& reason)
 {
     vertexCount = runner->runningModel->meshGrid ? runner->runningModel->meshGrid->vertexCount : 0;
